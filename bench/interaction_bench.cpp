@@ -1,9 +1,9 @@
 // The mouse's work over the largest recording at 1920 x 1080: none of it repaints the chart.
-#include "ChartInteraction.h"
-#include "ChartPainter.h"
-#include "DataLoggerDoc.h"
 #include "LargestRecording.h"
-#include "ViewSettings.h"
+#include "chart/ChartInteraction.h"
+#include "chart/ChartPainter.h"
+#include "chart/ViewSettings.h"
+#include "document/DataLoggerDoc.h"
 
 #include <QImage>
 #include <algorithm>

@@ -1,9 +1,9 @@
 // Full screen paints of the largest recording.
-#include "ChartDrawing.h"
-#include "ChartPainter.h"
-#include "DataLoggerDoc.h"
 #include "LargestRecording.h"
-#include "ViewSettings.h"
+#include "chart/ChartDrawing.h"
+#include "chart/ChartPainter.h"
+#include "chart/ViewSettings.h"
+#include "document/DataLoggerDoc.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,12 +1,12 @@
 // From starting the program with the largest recording to the end of its first full paint:
 // application, main window and view built, the file opened, the window shown and painted.
-#include "CommandLine.h"
-#include "DataLoggerApp.h"
-#include "DataLoggerView.h"
 #include "LargestRecording.h"
-#include "MessageBoxes.h"
-#include "OpenFileDialog.h"
-#include "RecordingFile.h"
+#include "app/CommandLine.h"
+#include "app/DataLoggerApp.h"
+#include "app/OpenFileDialog.h"
+#include "chart/DataLoggerView.h"
+#include "platform/MessageBoxes.h"
+#include "recording/RecordingFile.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 // Writes the example logger image: make_examples PATH
 #include "ColdRoom.h"
-#include "SimulatedLogger.h"
+#include "link/SimulatedLogger.h"
 
 #include <iostream>
 

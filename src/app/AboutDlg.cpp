@@ -1,7 +1,7 @@
-#include "AboutDlg.h"
+#include "app/AboutDlg.h"
 
-#include "HelpFile.h"
-#include "MessageBoxes.h"
+#include "app/HelpFile.h"
+#include "platform/MessageBoxes.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

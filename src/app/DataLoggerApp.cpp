@@ -1,15 +1,15 @@
-#include "DataLoggerApp.h"
+#include "app/DataLoggerApp.h"
 
-#include "AppTitle.h"
-#include "CommandIds.h"
-#include "DataLoggerDoc.h"
-#include "DataLoggerView.h"
-#include "HelpFile.h"
-#include "IniFile.h"
-#include "MainFrame.h"
-#include "OpenFileDialog.h"
-#include "RecentFiles.h"
-#include "SingleInstance.h"
+#include "app/HelpFile.h"
+#include "app/MainFrame.h"
+#include "app/OpenFileDialog.h"
+#include "app/RecentFiles.h"
+#include "app/SingleInstance.h"
+#include "chart/DataLoggerView.h"
+#include "document/DataLoggerDoc.h"
+#include "platform/AppTitle.h"
+#include "platform/CommandIds.h"
+#include "platform/IniFile.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AboutDlg.h"
-#include "CommandLine.h"
+#include "app/AboutDlg.h"
+#include "app/CommandLine.h"
 
 #include <QSettings>
 #include <QSize>

@@ -1,4 +1,4 @@
-#include "FrameGeometry.h"
+#include "app/FrameGeometry.h"
 
 FrameRect StartFrameRect(int screenWidth, int screenHeight) {
     FrameRect r;

@@ -1,4 +1,4 @@
-#include "HelpFile.h"
+#include "app/HelpFile.h"
 
 std::string HelpFilePath(const std::string& executableFolder) {
     if (!executableFolder.empty() && executableFolder.back() == '/')

@@ -1,9 +1,9 @@
-#include "MainFrame.h"
+#include "app/MainFrame.h"
 
-#include "CommandIds.h"
-#include "DataLoggerView.h"
-#include "FrameGeometry.h"
-#include "ToolbarImages.h"
+#include "app/FrameGeometry.h"
+#include "app/ToolbarImages.h"
+#include "chart/DataLoggerView.h"
+#include "platform/CommandIds.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "RecentFiles.h"
+#include "app/RecentFiles.h"
 
 namespace {
 const QString kSection = QStringLiteral("Recent File List");

@@ -1,9 +1,9 @@
-#include "AppTitle.h"
-#include "CommandLine.h"
-#include "DataLoggerApp.h"
-#include "OpenFileDialog.h"
-#include "QtMessageBoxes.h"
-#include "SingleInstance.h"
+#include "app/CommandLine.h"
+#include "app/DataLoggerApp.h"
+#include "app/OpenFileDialog.h"
+#include "app/SingleInstance.h"
+#include "platform/AppTitle.h"
+#include "platform/QtMessageBoxes.h"
 
 #include <QApplication>
 #include <QFileInfo>

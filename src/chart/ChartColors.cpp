@@ -1,4 +1,4 @@
-#include "ChartColors.h"
+#include "chart/ChartColors.h"
 
 ChartColors ColorsForScheme(int scheme) {
     constexpr Rgb kBlack{0, 0, 0};

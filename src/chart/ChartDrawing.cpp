@@ -1,7 +1,7 @@
-#include "ChartDrawing.h"
+#include "chart/ChartDrawing.h"
 
-#include "ChartFonts.h"
-#include "LoggerConfig.h"
+#include "chart/ChartFonts.h"
+#include "recording/LoggerConfig.h"
 
 #include <QLine>
 #include <QPainter>

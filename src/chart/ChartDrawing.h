@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ChartColors.h"
-#include "ChartLayout.h"
-#include "ChartScales.h"
-#include "ViewSettings.h"
+#include "chart/ChartColors.h"
+#include "chart/ChartLayout.h"
+#include "chart/ChartScales.h"
+#include "chart/ViewSettings.h"
 
 #include <QSize>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "ChartFonts.h"
+#include "chart/ChartFonts.h"
 
-#include "ChartScales.h"
+#include "chart/ChartScales.h"
 
 #include <QFontMetrics>
 #include <QPaintDevice>

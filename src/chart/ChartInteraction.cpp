@@ -1,10 +1,10 @@
-#include "ChartInteraction.h"
+#include "chart/ChartInteraction.h"
 
-#include "ChartColors.h"
-#include "DataLoggerDoc.h"
-#include "DirectDrawing.h"
-#include "Readout.h"
-#include "ViewSettings.h"
+#include "chart/ChartColors.h"
+#include "chart/DirectDrawing.h"
+#include "chart/Readout.h"
+#include "chart/ViewSettings.h"
+#include "document/DataLoggerDoc.h"
 
 #include <utility>
 

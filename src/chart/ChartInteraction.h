@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ChartFonts.h"
-#include "ChartLayout.h"
-#include "ChartPainter.h"
-#include "ZoomBand.h"
+#include "chart/ChartFonts.h"
+#include "chart/ChartLayout.h"
+#include "chart/ChartPainter.h"
+#include "chart/ZoomBand.h"
 
 #include <QImage>
 #include <QPoint>

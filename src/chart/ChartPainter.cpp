@@ -1,8 +1,8 @@
-#include "ChartPainter.h"
+#include "chart/ChartPainter.h"
 
-#include "AppTitle.h"
-#include "ChartDrawing.h"
-#include "DataLoggerDoc.h"
+#include "chart/ChartDrawing.h"
+#include "document/DataLoggerDoc.h"
+#include "platform/AppTitle.h"
 
 #include <QPainter>
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include "ChartScales.h"
+#include "chart/ChartScales.h"
 
-#include "LoggerConfig.h"
+#include "recording/LoggerConfig.h"
 
 #include <cmath>
 #include <cstdio>

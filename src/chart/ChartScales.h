@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ChartLayout.h"
-#include "CivilTime.h"
+#include "chart/ChartLayout.h"
+#include "platform/CivilTime.h"
 
 #include <cstdint>
 #include <optional>

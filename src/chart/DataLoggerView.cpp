@@ -1,8 +1,8 @@
-#include "DataLoggerView.h"
+#include "chart/DataLoggerView.h"
 
-#include "ChartInteraction.h"
-#include "ChartPainter.h"
-#include "DataLoggerDoc.h"
+#include "chart/ChartInteraction.h"
+#include "chart/ChartPainter.h"
+#include "document/DataLoggerDoc.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "IniFile.h"
-#include "ViewSettings.h"
+#include "chart/ViewSettings.h"
+#include "platform/IniFile.h"
 
 #include <QImage>
 #include <QWidget>

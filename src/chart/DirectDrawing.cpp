@@ -1,6 +1,6 @@
-#include "DirectDrawing.h"
+#include "chart/DirectDrawing.h"
 
-#include "ChartDrawing.h"
+#include "chart/ChartDrawing.h"
 
 #include <QPainter>
 #include <algorithm>

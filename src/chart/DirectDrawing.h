@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ChartFonts.h"
-#include "ZoomBand.h"
+#include "chart/ChartFonts.h"
+#include "chart/ZoomBand.h"
 
 #include <QColor>
 #include <QImage>

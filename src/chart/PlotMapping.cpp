@@ -1,4 +1,4 @@
-#include "PlotMapping.h"
+#include "chart/PlotMapping.h"
 
 #include <cstdlib>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ChartLayout.h"
-#include "ChartScales.h"
+#include "chart/ChartLayout.h"
+#include "chart/ChartScales.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
-#include "Readout.h"
+#include "chart/Readout.h"
 
-#include "ChartScales.h"
+#include "chart/ChartScales.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CivilTime.h"
-#include "LoggerConfig.h"
-#include "PlotMapping.h"
+#include "chart/PlotMapping.h"
+#include "platform/CivilTime.h"
+#include "recording/LoggerConfig.h"
 
 #include <cstdint>
 #include <span>

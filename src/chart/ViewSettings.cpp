@@ -1,7 +1,7 @@
-#include "ViewSettings.h"
+#include "chart/ViewSettings.h"
 
-#include "CommandIds.h"
-#include "IniFile.h"
+#include "platform/CommandIds.h"
+#include "platform/IniFile.h"
 
 #include <fstream>
 

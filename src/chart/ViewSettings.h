@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ChartColors.h"
+#include "chart/ChartColors.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "ZoomBand.h"
+#include "chart/ZoomBand.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PlotMapping.h"
+#include "chart/PlotMapping.h"
 
 #include <optional>
 

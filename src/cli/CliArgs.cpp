@@ -1,7 +1,7 @@
-#include "CliArgs.h"
+#include "cli/CliArgs.h"
 
-#include "SetupRules.h"
-#include "SetupTables.h"
+#include "setup/SetupRules.h"
+#include "setup/SetupTables.h"
 
 #include <charconv>
 

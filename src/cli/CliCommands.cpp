@@ -1,14 +1,14 @@
-#include "CliCommands.h"
+#include "cli/CliCommands.h"
 
-#include "ConsoleUi.h"
-#include "DataLoggerDoc.h"
-#include "IniFile.h"
-#include "LoggerLink.h"
-#include "RecordingFile.h"
-#include "RecordingInfo.h"
-#include "SetupPersistence.h"
-#include "SetupRules.h"
-#include "UsbLibrary.h"
+#include "cli/ConsoleUi.h"
+#include "cli/RecordingInfo.h"
+#include "document/DataLoggerDoc.h"
+#include "link/LoggerLink.h"
+#include "link/UsbLibrary.h"
+#include "platform/IniFile.h"
+#include "recording/RecordingFile.h"
+#include "setup/SetupPersistence.h"
+#include "setup/SetupRules.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CivilTime.h"
-#include "CliArgs.h"
+#include "cli/CliArgs.h"
+#include "platform/CivilTime.h"
 
 #include <filesystem>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "ConsoleUi.h"
+#include "cli/ConsoleUi.h"
 
 MessageAnswer ConsoleMessageBoxes::Show(const std::string& text, MessageIcon /*icon*/,
                                         MessageButtons buttons) {

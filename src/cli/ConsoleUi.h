@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MessageBoxes.h"
-#include "ProgressWindow.h"
+#include "link/ProgressWindow.h"
+#include "platform/MessageBoxes.h"
 
 #include <ostream>
 #include <string>

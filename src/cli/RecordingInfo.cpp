@@ -1,6 +1,6 @@
-#include "RecordingInfo.h"
+#include "cli/RecordingInfo.h"
 
-#include "DataLoggerDoc.h"
+#include "document/DataLoggerDoc.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,7 +1,7 @@
-#include "CliCommands.h"
-#include "IniFile.h"
-#include "Pause.h"
-#include "UsbLibraryFactory.h"
+#include "cli/CliCommands.h"
+#include "link/Pause.h"
+#include "link/UsbLibraryFactory.h"
+#include "platform/IniFile.h"
 
 #include <iostream>
 #include <unistd.h>

@@ -1,7 +1,7 @@
-#include "DataLoggerDoc.h"
+#include "document/DataLoggerDoc.h"
 
-#include "FileErrorText.h"
-#include "RecordingFile.h"
+#include "platform/FileErrorText.h"
+#include "recording/RecordingFile.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "AxisRange.h"
-#include "LoggerConfig.h"
-#include "MessageBoxes.h"
-#include "ZoomLevel.h"
+#include "document/AxisRange.h"
+#include "document/ZoomLevel.h"
+#include "platform/MessageBoxes.h"
+#include "recording/LoggerConfig.h"
 
 #include <cstdint>
 #include <istream>

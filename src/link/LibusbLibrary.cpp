@@ -1,4 +1,4 @@
-#include "LibusbLibrary.h"
+#include "link/LibusbLibrary.h"
 
 #include <charconv>
 #include <cstdio>

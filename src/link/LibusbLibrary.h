@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UsbLibrary.h"
+#include "link/UsbLibrary.h"
 
 #include <cstdint>
 #include <map>

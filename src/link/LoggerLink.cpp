@@ -1,4 +1,4 @@
-#include "LoggerLink.h"
+#include "link/LoggerLink.h"
 
 #include <algorithm>
 #include <array>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "LoggerConfig.h"
-#include "MessageBoxes.h"
-#include "Pause.h"
-#include "ProgressWindow.h"
-#include "UsbLibrary.h"
+#include "link/Pause.h"
+#include "link/ProgressWindow.h"
+#include "link/UsbLibrary.h"
+#include "platform/MessageBoxes.h"
+#include "recording/LoggerConfig.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "Pause.h"
+#include "link/Pause.h"
 
 #include <chrono>
 #include <thread>

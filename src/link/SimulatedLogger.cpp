@@ -1,4 +1,4 @@
-#include "SimulatedLogger.h"
+#include "link/SimulatedLogger.h"
 
 #include <algorithm>
 #include <cerrno>

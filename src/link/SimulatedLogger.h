@@ -1,7 +1,7 @@
 #pragma once
 
-#include "LoggerConfig.h"
-#include "UsbLibrary.h"
+#include "link/UsbLibrary.h"
+#include "recording/LoggerConfig.h"
 
 #include <cstdint>
 #include <deque>

@@ -1,7 +1,7 @@
-#include "UsbLibraryFactory.h"
+#include "link/UsbLibraryFactory.h"
 
-#include "LibusbLibrary.h"
-#include "SimulatedLogger.h"
+#include "link/LibusbLibrary.h"
+#include "link/SimulatedLogger.h"
 
 #include <cstdlib>
 

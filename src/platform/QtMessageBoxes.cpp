@@ -1,6 +1,6 @@
-#include "QtMessageBoxes.h"
+#include "platform/QtMessageBoxes.h"
 
-#include "AppTitle.h"
+#include "platform/AppTitle.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>

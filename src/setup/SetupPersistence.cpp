@@ -1,6 +1,6 @@
-#include "SetupPersistence.h"
+#include "setup/SetupPersistence.h"
 
-#include "IniFile.h"
+#include "platform/IniFile.h"
 
 #include <cstddef>
 #include <cstdio>

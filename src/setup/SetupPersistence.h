@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SetupSettings.h"
+#include "setup/SetupSettings.h"
 
 class IniFile;
 

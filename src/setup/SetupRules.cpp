@@ -1,7 +1,7 @@
-#include "SetupRules.h"
+#include "setup/SetupRules.h"
 
-#include "Cp1251.h"
-#include "SetupTables.h"
+#include "platform/Cp1251.h"
+#include "setup/SetupTables.h"
 
 #include <climits>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CivilTime.h"
-#include "LoggerConfig.h"
-#include "SetupSettings.h"
+#include "platform/CivilTime.h"
+#include "recording/LoggerConfig.h"
+#include "setup/SetupSettings.h"
 
 #include <cstdint>
 #include <optional>

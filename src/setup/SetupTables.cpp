@@ -1,4 +1,4 @@
-#include "SetupTables.h"
+#include "setup/SetupTables.h"
 
 std::uint32_t PeriodTable(int index) {
     if (index < 0 || index >= static_cast<int>(kPeriodChoices.size())) {

@@ -1,6 +1,6 @@
 #include "AppFixture.h"
 
-#include "RecordingFile.h"
+#include "recording/RecordingFile.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "DataLoggerApp.h"
-#include "OpenFileDialog.h"
-#include "RecordingMessageBoxes.h"
-#include "TempDir.h"
+#include "app/DataLoggerApp.h"
+#include "app/OpenFileDialog.h"
+#include "support/RecordingMessageBoxes.h"
+#include "support/TempDir.h"
 
 #include <QUrl>
 #include <functional>

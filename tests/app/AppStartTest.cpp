@@ -1,11 +1,11 @@
 #include "AppFixture.h"
-#include "AppTitle.h"
-#include "CommandIds.h"
-#include "DataLoggerDoc.h"
-#include "DataLoggerView.h"
-#include "MainFrame.h"
-#include "RecentFiles.h"
-#include "SingleInstance.h"
+#include "app/MainFrame.h"
+#include "app/RecentFiles.h"
+#include "app/SingleInstance.h"
+#include "chart/DataLoggerView.h"
+#include "document/DataLoggerDoc.h"
+#include "platform/AppTitle.h"
+#include "platform/CommandIds.h"
 
 #include <QAction>
 #include <QCoreApplication>

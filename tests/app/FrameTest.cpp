@@ -1,8 +1,8 @@
 #include "AppFixture.h"
-#include "CommandIds.h"
-#include "DataLoggerView.h"
-#include "IniFile.h"
-#include "MainFrame.h"
+#include "app/MainFrame.h"
+#include "chart/DataLoggerView.h"
+#include "platform/CommandIds.h"
+#include "platform/IniFile.h"
 
 #include <QAction>
 #include <QApplication>

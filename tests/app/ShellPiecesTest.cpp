@@ -1,11 +1,11 @@
-#include "AboutDlg.h"
-#include "CommandLine.h"
-#include "FrameGeometry.h"
-#include "HelpFile.h"
-#include "RecentFiles.h"
-#include "RecordingMessageBoxes.h"
-#include "TempDir.h"
-#include "ToolbarImages.h"
+#include "app/AboutDlg.h"
+#include "app/CommandLine.h"
+#include "app/FrameGeometry.h"
+#include "app/HelpFile.h"
+#include "app/RecentFiles.h"
+#include "app/ToolbarImages.h"
+#include "support/RecordingMessageBoxes.h"
+#include "support/TempDir.h"
 
 #include <QLabel>
 #include <QPushButton>

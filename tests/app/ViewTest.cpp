@@ -1,8 +1,8 @@
 #include "AppFixture.h"
-#include "CommandIds.h"
-#include "DataLoggerDoc.h"
-#include "DataLoggerView.h"
-#include "IniFile.h"
+#include "chart/DataLoggerView.h"
+#include "document/DataLoggerDoc.h"
+#include "platform/CommandIds.h"
+#include "platform/IniFile.h"
 
 #include <QAction>
 #include <QCoreApplication>

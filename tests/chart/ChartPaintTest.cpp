@@ -1,8 +1,8 @@
-#include "ChartDrawing.h"
-#include "ChartFonts.h"
-#include "ChartPainter.h"
-#include "DataLoggerDoc.h"
-#include "ViewSettings.h"
+#include "chart/ChartDrawing.h"
+#include "chart/ChartFonts.h"
+#include "chart/ChartPainter.h"
+#include "chart/ViewSettings.h"
+#include "document/DataLoggerDoc.h"
 
 #include <QImage>
 #include <QPainter>

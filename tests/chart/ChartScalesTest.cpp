@@ -1,7 +1,7 @@
-#include "ChartScales.h"
+#include "chart/ChartScales.h"
 
-#include "ChartLayout.h"
-#include "LoggerConfig.h"
+#include "chart/ChartLayout.h"
+#include "recording/LoggerConfig.h"
 
 #include <gtest/gtest.h>
 

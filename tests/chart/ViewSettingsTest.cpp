@@ -1,8 +1,8 @@
-#include "ViewSettings.h"
+#include "chart/ViewSettings.h"
 
-#include "CommandIds.h"
-#include "IniFile.h"
-#include "TempDir.h"
+#include "platform/CommandIds.h"
+#include "platform/IniFile.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 

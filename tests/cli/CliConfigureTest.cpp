@@ -1,8 +1,8 @@
-#include "CliCommands.h"
 #include "CliTestSupport.h"
-#include "IniFile.h"
-#include "LoggerLink.h"
-#include "SetupRules.h"
+#include "cli/CliCommands.h"
+#include "link/LoggerLink.h"
+#include "platform/IniFile.h"
+#include "setup/SetupRules.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "CliCommands.h"
 #include "CliTestSupport.h"
-#include "LoggerLink.h"
+#include "cli/CliCommands.h"
+#include "link/LoggerLink.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "CliCommands.h"
 #include "CliTestSupport.h"
-#include "RecordingFile.h"
+#include "cli/CliCommands.h"
+#include "recording/RecordingFile.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "CivilTime.h"
-#include "LoggerConfig.h"
-#include "Pause.h"
-#include "SimulatedLogger.h"
-#include "TempDir.h"
+#include "link/Pause.h"
+#include "link/SimulatedLogger.h"
+#include "platform/CivilTime.h"
+#include "recording/LoggerConfig.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <sstream>

@@ -1,4 +1,4 @@
-#include "AxisRange.h"
+#include "document/AxisRange.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "DataLoggerDoc.h"
+#include "document/DataLoggerDoc.h"
 
-#include "RecordingFile.h"
-#include "RecordingMessageBoxes.h"
-#include "TempDir.h"
+#include "recording/RecordingFile.h"
+#include "support/RecordingMessageBoxes.h"
+#include "support/TempDir.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "ChartInteraction.h"
+#include "chart/ChartInteraction.h"
 
-#include "ChartPainter.h"
-#include "DataLoggerDoc.h"
-#include "ViewSettings.h"
+#include "chart/ChartPainter.h"
+#include "chart/ViewSettings.h"
+#include "document/DataLoggerDoc.h"
 
 #include <QTest>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "DirectDrawing.h"
+#include "chart/DirectDrawing.h"
 
 #include <QPainter>
 #include <QRandomGenerator>

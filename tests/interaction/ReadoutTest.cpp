@@ -1,4 +1,4 @@
-#include "Readout.h"
+#include "chart/Readout.h"
 
 #include <clocale>
 #include <cstdio>

@@ -1,8 +1,8 @@
 // The band, the zoom commands and the readout through the real chart view's events.
-#include "ChartInteraction.h"
-#include "DataLoggerDoc.h"
-#include "DataLoggerView.h"
-#include "TempDir.h"
+#include "chart/ChartInteraction.h"
+#include "chart/DataLoggerView.h"
+#include "document/DataLoggerDoc.h"
+#include "support/TempDir.h"
 
 #include <QApplication>
 #include <QMouseEvent>

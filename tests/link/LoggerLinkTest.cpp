@@ -1,10 +1,10 @@
-#include "LoggerLink.h"
+#include "link/LoggerLink.h"
 
-#include "LinkFakes.h"
-#include "RecordingMessageBoxes.h"
-#include "SimulatedLogger.h"
-#include "TempDir.h"
-#include "TestImages.h"
+#include "link/SimulatedLogger.h"
+#include "support/LinkFakes.h"
+#include "support/RecordingMessageBoxes.h"
+#include "support/TempDir.h"
+#include "support/TestImages.h"
 
 #include <algorithm>
 #include <functional>

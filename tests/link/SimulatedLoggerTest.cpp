@@ -1,9 +1,9 @@
-#include "SimulatedLogger.h"
+#include "link/SimulatedLogger.h"
 
-#include "LibusbLibrary.h"
-#include "TempDir.h"
-#include "TestImages.h"
-#include "UsbLibraryFactory.h"
+#include "link/LibusbLibrary.h"
+#include "link/UsbLibraryFactory.h"
+#include "support/TempDir.h"
+#include "support/TestImages.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

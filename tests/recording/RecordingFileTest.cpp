@@ -1,6 +1,6 @@
-#include "RecordingFile.h"
+#include "recording/RecordingFile.h"
 
-#include "TempDir.h"
+#include "support/TempDir.h"
 
 #include <csignal>
 #include <filesystem>

@@ -1,8 +1,8 @@
-#include "SetupPersistence.h"
+#include "setup/SetupPersistence.h"
 
-#include "IniFile.h"
-#include "SetupRules.h"
-#include "TempDir.h"
+#include "platform/IniFile.h"
+#include "setup/SetupRules.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 

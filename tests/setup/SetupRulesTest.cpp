@@ -1,6 +1,6 @@
-#include "SetupRules.h"
+#include "setup/SetupRules.h"
 
-#include "SetupTables.h"
+#include "setup/SetupTables.h"
 
 #include <climits>
 #include <gtest/gtest.h>

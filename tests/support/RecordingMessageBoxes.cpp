@@ -1,4 +1,4 @@
-#include "RecordingMessageBoxes.h"
+#include "support/RecordingMessageBoxes.h"
 
 MessageAnswer RecordingMessageBoxes::Show(const std::string& text, MessageIcon icon,
                                           MessageButtons buttons) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SimulatedLogger.h"
+#include "link/SimulatedLogger.h"
 
 #include <filesystem>
 #include <mutex>

@@ -1,12 +1,12 @@
-#include "CliCommands.h"
 #include "EmulatedLogger.h"
-#include "LibusbLibrary.h"
-#include "LinkFakes.h"
-#include "LoggerLink.h"
-#include "RecordingFile.h"
-#include "RecordingMessageBoxes.h"
-#include "TempDir.h"
-#include "TestImages.h"
+#include "cli/CliCommands.h"
+#include "link/LibusbLibrary.h"
+#include "link/LoggerLink.h"
+#include "recording/RecordingFile.h"
+#include "support/LinkFakes.h"
+#include "support/RecordingMessageBoxes.h"
+#include "support/TempDir.h"
+#include "support/TestImages.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "LoggerConfig.h"
+#include "recording/LoggerConfig.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "RecordingFile.h"
+#include "recording/RecordingFile.h"
 
-#include "FileErrorText.h"
+#include "platform/FileErrorText.h"
 
 #include <algorithm>
 #include <array>

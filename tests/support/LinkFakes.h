@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Pause.h"
-#include "ProgressWindow.h"
+#include "link/Pause.h"
+#include "link/ProgressWindow.h"
 
 #include <functional>
 #include <string>

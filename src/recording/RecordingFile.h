@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LoggerConfig.h"
+#include "recording/LoggerConfig.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CivilTime.h"
+#include "platform/CivilTime.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "LoggerConfig.h"
+#include "recording/LoggerConfig.h"
 
-#include "Cp1251.h"
+#include "platform/Cp1251.h"
 
 #include <algorithm>
 #include <bit>
