@@ -7,6 +7,8 @@
 #include "app/SingleInstance.h"
 #include "chart/DataLoggerView.h"
 #include "document/DataLoggerDoc.h"
+#include "link/UsbLibrary.h"
+#include "link/UsbLibraryFactory.h"
 #include "platform/AppTitle.h"
 #include "platform/CommandIds.h"
 #include "platform/IniFile.h"
@@ -39,6 +41,8 @@ CDataLoggerApp::CDataLoggerApp(AppEnvironment environment) : m_env(std::move(env
         m_env.executableFolder = QCoreApplication::applicationDirPath();
     if (m_env.screenSize.isEmpty() && QGuiApplication::primaryScreen() != nullptr)
         m_env.screenSize = QGuiApplication::primaryScreen()->size();
+    if (m_env.clock == nullptr)
+        m_env.clock = &m_systemClock;
 }
 
 CDataLoggerApp::~CDataLoggerApp() = default;
@@ -113,6 +117,12 @@ void CDataLoggerApp::OnHelpFile() {
     const std::string path = HelpFilePath(m_env.executableFolder.toStdString());
     // A missing page or browser is not reported.
     m_env.openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+}
+
+std::unique_ptr<UsbLibrary> CDataLoggerApp::MakeLoggerLibrary() const {
+    if (m_env.usbLibrary)
+        return m_env.usbLibrary();
+    return MakeUsbLibrary(m_simulatedLogger.toStdString());
 }
 
 void CDataLoggerApp::ShowRecentFiles() {

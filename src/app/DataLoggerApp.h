@@ -2,6 +2,7 @@
 
 #include "app/AboutDlg.h"
 #include "app/CommandLine.h"
+#include "platform/CivilTime.h"
 
 #include <QSettings>
 #include <QSize>
@@ -11,6 +12,8 @@
 #include <memory>
 
 class CDataLoggerDoc;
+class Clock;
+class UsbLibrary;
 class CDataLoggerView;
 class CMainFrame;
 class MessageBoxes;
@@ -29,6 +32,10 @@ struct AppEnvironment {
     std::filesystem::path settingsFile; // loggerconfig.ini; empty: SettingsFilePath()
     QString executableFolder;           // where help.htm is; empty: the executable's folder
     QString instanceName;               // local server of the single instance; empty: none
+    // The USB library one logger dialog talks through; empty: the simulated logger chosen on
+    // the command line or by TERMIX_SIMULATED_LOGGER, else libusb.
+    std::function<std::unique_ptr<UsbLibrary>()> usbLibrary;
+    const Clock* clock = nullptr; // the PC's local clock; null: the system clock
 };
 
 // The application object: one document, one main frame with its view, the application's own
@@ -62,6 +69,8 @@ public:
 
 private:
     void ShowRecentFiles();
+    // A fresh USB library for one dialog's exchanges with the logger.
+    std::unique_ptr<UsbLibrary> MakeLoggerLibrary() const;
 
     AppEnvironment m_env;
     std::unique_ptr<CDataLoggerDoc> m_doc;
@@ -70,4 +79,5 @@ private:
     CDataLoggerView* m_view = nullptr; // owned by the frame
     std::unique_ptr<SingleInstance> m_instance;
     QString m_simulatedLogger;
+    SystemClock m_systemClock;
 };
