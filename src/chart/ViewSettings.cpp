@@ -1,9 +1,10 @@
 #include "chart/ViewSettings.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/CommandIds.h"
 #include "platform/IniFile.h"
 
-#include <fstream>
+#include <filesystem>
 
 namespace {
 
@@ -58,11 +59,13 @@ std::optional<std::uint8_t> SchemeFor(int commandId) {
     }
 }
 
-// Opened for appending: created when missing, never truncated.
+// Created when missing, never truncated; anything else under the name is left alone (opening
+// a FIFO to append would block the start).
 void EnsureFileExists(const IniFile& file) {
     std::error_code ec;
-    std::filesystem::create_directories(file.Path().parent_path(), ec);
-    std::ofstream touch(file.Path(), std::ios::app | std::ios::binary);
+    if (!std::filesystem::exists(std::filesystem::symlink_status(file.Path(), ec))) {
+        WriteFileAtomically(file.Path(), {}, true);
+    }
 }
 
 } // namespace

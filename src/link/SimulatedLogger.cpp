@@ -1,68 +1,30 @@
 #include "link/SimulatedLogger.h"
 
+#include "platform/AtomicFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr std::size_t kPageSize = 4096;
 constexpr std::size_t kBlockSize = 64;
 
-std::string SystemErrorText(int err) {
-    return std::strerror(err);
-}
-
-bool WriteWhole(int fd, const std::uint8_t* bytes, std::size_t len) {
-    while (len > 0) {
-        const ssize_t n = ::write(fd, bytes, len);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes += n;
-        len -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 } // namespace
 
 std::string WriteLoggerImage(const std::filesystem::path& path, const ConfigBytes& block,
                              const std::vector<std::uint8_t>& data) {
-    std::string tmpl = path.string() + ".XXXXXX";
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) {
-        return "Не удалось записать образ логгера " + path.string() + ": " + SystemErrorText(errno);
+    std::string bytes(block.begin(), block.end());
+    bytes.append(data.begin(), data.end());
+    const FileWriteResult result = WriteFileAtomically(path, bytes);
+    if (result.Ok()) {
+        return {};
     }
-    // Keep the permissions the image had.
-    struct stat old {};
-    if (::stat(path.c_str(), &old) == 0) {
-        ::fchmod(fd, old.st_mode & 07777);
-    } else {
-        ::fchmod(fd, 0644);
-    }
-    const bool written = WriteWhole(fd, block.data(), block.size()) &&
-                         WriteWhole(fd, data.data(), data.size()) && ::fsync(fd) == 0;
-    const int writeErr = errno;
-    if (::close(fd) != 0 || !written) {
-        ::unlink(tmpl.c_str());
-        return "Не удалось записать образ логгера " + path.string() + ": " +
-               SystemErrorText(written ? errno : writeErr);
-    }
-    if (::rename(tmpl.c_str(), path.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(tmpl.c_str());
-        return "Не удалось записать образ логгера " + path.string() + ": " + SystemErrorText(err);
-    }
-    return {};
+    return "Не удалось записать образ логгера " + path.string() + ": " +
+           (result.notRegular ? std::string("это не обычный файл") : std::strerror(result.error));
 }
 
 SimulatedLogger::SimulatedLogger(std::filesystem::path imagePath)

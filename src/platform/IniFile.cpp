@@ -1,5 +1,6 @@
 #include "platform/IniFile.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/Cp1251.h"
 
 #include <algorithm>
@@ -138,37 +139,41 @@ std::optional<std::string> FindValue(const std::filesystem::path& path, const st
     return std::nullopt;
 }
 
-bool WriteWhole(const std::filesystem::path& path, const std::string& content) {
-    std::error_code ec;
-    if (path.has_parent_path()) {
-        std::filesystem::create_directories(path.parent_path(), ec);
+// Replaces the key's line in the section, or adds it after the section's last key, or adds
+// the section at the end.
+void PutValue(std::vector<std::string>& lines, const std::string& section, const std::string& key,
+              const std::string& value) {
+    const std::string newLine = key + "=" + value;
+    std::optional<std::size_t> sectionLine;
+    std::size_t insertAt = lines.size();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (const auto name = SectionName(lines[i])) {
+            if (sectionLine) {
+                break;
+            }
+            if (SameName(*name, section)) {
+                sectionLine = i;
+                insertAt = i + 1;
+            }
+            continue;
+        }
+        if (!sectionLine) {
+            continue;
+        }
+        if (const auto kv = KeyValue(lines[i])) {
+            if (SameName(kv->first, key)) {
+                lines[i] = newLine;
+                return;
+            }
+            insertAt = i + 1;
+        }
     }
-    std::string tmpl = path.string() + ".XXXXXX";
-    const int fd = mkstemp(tmpl.data());
-    if (fd < 0) {
-        return false;
+    if (sectionLine) {
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), newLine);
+    } else {
+        lines.push_back("[" + section + "]");
+        lines.push_back(newLine);
     }
-    bool ok = true;
-    std::size_t done = 0;
-    while (ok && done < content.size()) {
-        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-        ok = n > 0;
-        done += ok ? static_cast<std::size_t>(n) : 0;
-    }
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    if (ok) {
-        std::filesystem::permissions(
-            tmpl,
-            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                std::filesystem::perms::group_read | std::filesystem::perms::others_read,
-            ec);
-        ok = std::rename(tmpl.c_str(), path.c_str()) == 0;
-    }
-    if (!ok) {
-        std::remove(tmpl.c_str());
-    }
-    return ok;
 }
 
 } // namespace
@@ -201,50 +206,23 @@ int IniFile::ReadInt(const std::string& section, const std::string& key, int def
 
 bool IniFile::WriteString(const std::string& section, const std::string& key,
                           const std::string& value) {
+    return WriteStrings(section, {{key, value}});
+}
+
+bool IniFile::WriteStrings(const std::string& section,
+                           const std::vector<std::pair<std::string, std::string>>& entries) {
     const auto sectionBytes = cp1251::FromUtf8(section);
-    const auto keyBytes = cp1251::FromUtf8(key);
-    const auto valueBytes = cp1251::FromUtf8(value);
-    if (!sectionBytes || !keyBytes || !valueBytes) {
-        return false;
-    }
-    if (Unreadable(m_path)) {
+    if (!sectionBytes || Unreadable(m_path)) {
         return false;
     }
     std::vector<std::string> lines = ReadLines(m_path);
-    const std::string newLine = *keyBytes + "=" + *valueBytes;
-
-    std::optional<std::size_t> sectionLine;
-    std::size_t insertAt = lines.size();
-    bool replaced = false;
-    for (std::size_t i = 0; i < lines.size() && !replaced; ++i) {
-        if (const auto name = SectionName(lines[i])) {
-            if (sectionLine) {
-                break;
-            }
-            if (SameName(*name, *sectionBytes)) {
-                sectionLine = i;
-                insertAt = i + 1;
-            }
-            continue;
+    for (const auto& [key, value] : entries) {
+        const auto keyBytes = cp1251::FromUtf8(key);
+        const auto valueBytes = cp1251::FromUtf8(value);
+        if (!keyBytes || !valueBytes) {
+            return false;
         }
-        if (!sectionLine) {
-            continue;
-        }
-        if (const auto kv = KeyValue(lines[i])) {
-            if (SameName(kv->first, *keyBytes)) {
-                lines[i] = newLine;
-                replaced = true;
-            }
-            insertAt = i + 1;
-        }
-    }
-    if (!replaced) {
-        if (sectionLine) {
-            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), newLine);
-        } else {
-            lines.push_back("[" + *sectionBytes + "]");
-            lines.push_back(newLine);
-        }
+        PutValue(lines, *sectionBytes, *keyBytes, *valueBytes);
     }
     std::string content;
     for (const auto& line : lines) {
@@ -255,7 +233,7 @@ bool IniFile::WriteString(const std::string& section, const std::string& key,
     if (content == ReadRaw(m_path)) {
         return true;
     }
-    return WriteWhole(m_path, content);
+    return WriteFileAtomically(m_path, content, true).Ok();
 }
 
 bool IniFile::WriteInt(const std::string& section, const std::string& key, int value) {

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 // A private-profile settings file with the semantics the stored files were written for:
 // sections and keys match without regard to case, every read goes to the file, and a write
@@ -25,6 +27,9 @@ public:
     // character Windows-1251 cannot hold.
     bool WriteString(const std::string& section, const std::string& key, const std::string& value);
     bool WriteInt(const std::string& section, const std::string& key, int value);
+    // Several keys of one section in one write: all of them reach the file, or none.
+    bool WriteStrings(const std::string& section,
+                      const std::vector<std::pair<std::string, std::string>>& entries);
 
 private:
     std::filesystem::path m_path;

@@ -1,62 +1,17 @@
 #include "recording/RecordingFile.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/FileErrorText.h"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
-#include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 std::int16_t GetSample(std::span<const std::uint8_t> bytes, std::size_t at) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[at]) |
                                      static_cast<std::uint16_t>(bytes[at + 1] << 8));
-}
-
-bool WriteFully(int fd, std::span<const std::uint8_t> bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            if (n == 0) {
-                errno = EIO;
-            }
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// A new file gets the permissions any program's new file gets; a replaced one keeps its own.
-mode_t ModeFor(const std::filesystem::path& target) {
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        return st.st_mode & 07777;
-    }
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-// Where the bytes really go: a symbolic link is followed so that the link itself survives.
-std::filesystem::path ResolveTarget(const std::filesystem::path& path) {
-    std::error_code ec;
-    if (std::filesystem::is_symlink(path, ec)) {
-        const auto resolved = std::filesystem::weakly_canonical(path, ec);
-        if (!ec) {
-            return resolved;
-        }
-    }
-    return path;
 }
 
 // Reads up to want bytes; fewer only at the end of the stream or on a read error.
@@ -122,33 +77,9 @@ std::string WriteRecordingFile(const std::string& path, const Recording& recordi
     if (bytes.empty()) {
         return FileErrorText(EINVAL, path);
     }
-    const std::filesystem::path target = ResolveTarget(path);
-    std::string temporary = target.string() + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        return FileErrorText(errno, path);
-    }
-    bool ok = WriteFully(fd, bytes) && ::fchmod(fd, ModeFor(target)) == 0 && ::fsync(fd) == 0;
-    int error = ok ? 0 : errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (ok && std::rename(temporary.c_str(), target.c_str()) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        return FileErrorText(error, path);
-    }
-    // The rename is only durable once the folder itself is on disk.
-    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-    if (const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY); dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return {};
+    const FileWriteResult result = WriteFileAtomically(
+        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return result.Ok() ? std::string() : FileWriteMessage(result, path);
 }
 
 RecordingReadResult ReadRecording(std::istream& in) {

@@ -3,9 +3,9 @@
 #include "platform/IniFile.h"
 
 #include <cstddef>
-#include <cstdio>
-#include <filesystem>
-#include <unistd.h>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -46,42 +46,16 @@ SetupSettings LoadSetupSettings(const IniFile& ini) {
     return s;
 }
 
-// Eleven single-key writes must not leave a section that is half old, half new: they go to a
-// copy of the file, which replaces the original only when all of them succeeded.
+// Eleven keys in one write, so the section is never half old, half new.
 bool SaveSetupSettings(IniFile& ini, const SetupSettings& s) {
-    namespace fs = std::filesystem;
-    const fs::path target = ini.Path();
-    std::error_code ec;
-    if (target.has_parent_path()) {
-        fs::create_directories(target.parent_path(), ec);
-    }
-    std::string copyName = target.string() + ".save-XXXXXX";
-    const int fd = mkstemp(copyName.data());
-    if (fd < 0) {
-        return false;
-    }
-    ::close(fd);
-    if (fs::exists(target, ec) &&
-        !fs::copy_file(target, copyName, fs::copy_options::overwrite_existing, ec)) {
-        fs::remove(copyName, ec);
-        return false;
-    }
-    IniFile copy(copyName);
-    const auto text = [&](const char* key, const std::string& value) {
-        return copy.WriteString(kLoggerConfigSection, key, First15(value));
+    const auto number = [](int value) { return std::to_string(value); };
+    const std::vector<std::pair<std::string, std::string>> entries{
+        {"LOGGER NAME", First15(s.loggerName)}, {"RHHIGHALARM", First15(s.rhHigh)},
+        {"RHLOWALARM", First15(s.rhLow)},       {"TEMPLOWALARM", First15(s.tempLow)},
+        {"TEMPHIGHALARM", First15(s.tempHigh)}, {"LEDALARMBOOL", number(s.ledAlarm)},
+        {"FLASHCYCLE", number(s.flashCycle)},   {"STARTMODE", number(s.startMode)},
+        {"TEMPUNIT", number(s.tempUnit)},       {"SAMPLEPOINT", number(s.samplePoint)},
+        {"SAMPLERATE", number(s.sampleRate)},
     };
-    const auto number = [&](const char* key, int value) {
-        return copy.WriteInt(kLoggerConfigSection, key, value);
-    };
-    const bool written = text("LOGGER NAME", s.loggerName) && text("RHHIGHALARM", s.rhHigh) &&
-                         text("RHLOWALARM", s.rhLow) && text("TEMPLOWALARM", s.tempLow) &&
-                         text("TEMPHIGHALARM", s.tempHigh) && number("LEDALARMBOOL", s.ledAlarm) &&
-                         number("FLASHCYCLE", s.flashCycle) && number("STARTMODE", s.startMode) &&
-                         number("TEMPUNIT", s.tempUnit) && number("SAMPLEPOINT", s.samplePoint) &&
-                         number("SAMPLERATE", s.sampleRate);
-    if (!written || std::rename(copyName.c_str(), target.c_str()) != 0) {
-        fs::remove(copyName, ec);
-        return false;
-    }
-    return true;
+    return ini.WriteStrings(kLoggerConfigSection, entries);
 }

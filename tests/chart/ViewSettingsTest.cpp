@@ -5,6 +5,7 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -156,4 +157,12 @@ TEST(ChartColorsTest, SchemeSlots) {
     EXPECT_EQ(ColorsForScheme(1).m_clrGrid, (Rgb{220, 220, 220}));
     EXPECT_EQ(ColorsForScheme(0).m_clrReadout, (Rgb{250, 0, 0}));
     EXPECT_EQ(ColorsForScheme(7), ColorsForScheme(3));
+}
+
+// Opening a FIFO to write waits for a reader: the start would hang.
+TEST_F(ViewSettingsTest, AFifoInPlaceOfTheFileGivesDefaultsWithoutBlocking) {
+    std::filesystem::create_directories(path.parent_path());
+    ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+    EXPECT_EQ(LoadViewSettings(file), ViewSettings{});
+    EXPECT_TRUE(std::filesystem::is_fifo(path));
 }
