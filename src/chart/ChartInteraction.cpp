@@ -18,10 +18,6 @@ QColor ToQColor(const Rgb& colour) {
     return QColor(colour.r, colour.g, colour.b);
 }
 
-ChartWindow WindowOf(const CDataLoggerDoc& doc) {
-    return {doc.m_nFirst, doc.m_nLast, doc.m_nTop, doc.m_nBottom};
-}
-
 } // namespace
 
 ChartInteraction::ChartInteraction(Host host) : m_host(std::move(host)) {
@@ -46,7 +42,7 @@ void ChartInteraction::OnLeftButtonDown(QPoint point) {
     EraseCursorLine();
     const QSize size = ClientSize();
     const PixelPoint p = ToPixel(point);
-    if (!InPressArea(size.width(), size.height(), p) || m_host.document().m_nCount < 2) {
+    if (!InPressArea(size.width(), size.height(), p) || !m_host.document().HasRecording()) {
         return;
     }
     // A second press without a release (the release went elsewhere) starts afresh.
@@ -71,7 +67,7 @@ void ChartInteraction::OnMouseMove(QPoint point) {
     }
 
     const PixelPoint p = ToPixel(point);
-    if (!m_bDragging && doc.m_nCount >= 2) {
+    if (!m_bDragging && doc.HasRecording()) {
         EraseCursorLine();
         if (InPlot(ClientLayout(), p)) {
             m_ptCursorLine = p;
@@ -186,7 +182,7 @@ void ChartInteraction::ApplyPendingZoom(const ChartLayout& layout) {
     m_bZoomPending = false;
     CDataLoggerDoc& doc = m_host.document();
     const std::optional<ChartWindow> next = ::ApplyPendingZoom(
-        layout, m_ptAnchor, m_ptCorner, WindowOf(doc), IsFahrenheit(doc.m_config));
+        layout, m_ptAnchor, m_ptCorner, doc.Window(), IsFahrenheit(doc.m_config));
     if (next) {
         doc.PushZoom(next->first, next->last, next->top, next->bottom);
     }
@@ -213,14 +209,14 @@ void ChartInteraction::ChartPainted(const ChartPaintReport& report) {
 
 void ChartInteraction::ZoomOut() {
     CDataLoggerDoc& doc = m_host.document();
-    if (doc.m_nCount >= 2 && doc.ZoomOut()) {
+    if (doc.HasRecording() && doc.ZoomOut()) {
         m_host.repaintChart();
     }
 }
 
 void ChartInteraction::ViewAll() {
     CDataLoggerDoc& doc = m_host.document();
-    if (doc.m_nCount >= 2 && doc.ViewAll()) {
+    if (doc.HasRecording() && doc.ViewAll()) {
         m_host.repaintChart();
     }
 }
@@ -266,11 +262,11 @@ void ChartInteraction::ReadoutTick() {
     }
     const CDataLoggerDoc& doc = m_host.document();
     const ChartLayout layout = ClientLayout();
-    if (layout.plotHeight <= 0 || layout.plotWidth <= 0 || doc.m_nCount < 2) {
+    if (layout.plotHeight <= 0 || layout.plotWidth <= 0 || !doc.HasRecording()) {
         return;
     }
     const std::string text =
-        ReadoutTextAt(layout, WindowOf(doc), doc.Samples(), doc.m_config, m_ptReadout);
+        ReadoutTextAt(layout, doc.Window(), doc.Samples(), doc.m_config, m_ptReadout);
     if (text.empty()) {
         return;
     }

@@ -9,18 +9,13 @@
 
 namespace {
 
-ChartWindow WindowOf(const CDataLoggerDoc& doc) {
-    return {doc.m_nFirst, doc.m_nLast, doc.m_nTop, doc.m_nBottom};
-}
-
 // The samples the window may read: never more than the array holds.
 int UsableCount(const CDataLoggerDoc& doc) {
-    return std::min<int>(doc.m_nCount, static_cast<int>(doc.Samples().size()));
+    return std::min<int>(doc.Count(), static_cast<int>(doc.Samples().size()));
 }
 
 bool CanDraw(const ChartLayout& layout, const CDataLoggerDoc& doc) {
-    return HasRoomForChart(layout, doc.m_nCount) &&
-           IsDrawableWindow(WindowOf(doc), UsableCount(doc));
+    return HasRoomForChart(layout, doc.Count()) && IsDrawableWindow(doc.Window(), UsableCount(doc));
 }
 
 } // namespace
@@ -65,7 +60,7 @@ ChartPaintReport PaintChart(QImage& target, CDataLoggerDoc& doc, const ViewSetti
     PrepareChartPainter(p);
     ChartStyle style;
     style.colors = SchemeColors(settings);
-    const ChartData data{doc.Samples(), WindowOf(doc), &doc.m_config};
+    const ChartData data{doc.Samples(), doc.Window(), &doc.m_config};
     const ChartDrawResult drawn = DrawChart(p, size, data, settings, style);
     report.markersOn = drawn.markersOn;
     report.outcome = ChartPaintReport::Outcome::Full;

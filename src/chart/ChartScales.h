@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chart/ChartLayout.h"
+#include "document/ChartWindow.h"
 #include "platform/CivilTime.h"
 
 #include <cstdint>
@@ -10,17 +11,6 @@
 #include <vector>
 
 struct LoggerConfig;
-
-// The part of the recording the chart shows: sample numbers first ... last (from 1) and the
-// Y range bottom ... top in tenths of a degree.
-struct ChartWindow {
-    int first = 0;
-    int last = 0;
-    int top = 0;
-    int bottom = 0;
-
-    bool operator==(const ChartWindow&) const = default;
-};
 
 // A window that can be drawn from sampleCount samples: first < last within 1 ... sampleCount
 // and top > bottom. Anything else would read outside the samples or divide by zero.

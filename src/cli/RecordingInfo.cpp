@@ -80,14 +80,14 @@ std::string RecordingInfoText(const CDataLoggerDoc& doc) {
     out += "Имя логгера: " + LoggerName(c) + "\n";
     out += "Начало записи: " + StampText(ClockStamp(c), "%02d-%02d-%04d %02d:%02d:%02d") + "\n";
     out += "Период регистрации: " + std::to_string(c.periodSec) + " с\n";
-    out += "Количество значений: " + std::to_string(doc.m_nCount) + "\n";
+    out += "Количество значений: " + std::to_string(doc.Count()) + "\n";
     out += "Единицы измерения:" + unit + "\n";
     out += "Нижняя аварийная граница: " + FloatText(c.tempLowAlarm, "-") + unit + "\n";
     out += "Верхняя аварийная граница: " + FloatText(c.tempHighAlarm, "-") + unit + "\n";
     out += "Минимум: " + Tenths(m.min) + unit + "\n";
     out += "Максимум: " + Tenths(m.max) + unit + "\n";
-    out += "Верх оси: " + Tenths(doc.m_nTop) + unit + "\n";
-    out += "Низ оси: " + Tenths(doc.m_nBottom) + unit + "\n";
+    out += "Верх оси: " + Tenths(doc.Window().top) + unit + "\n";
+    out += "Низ оси: " + Tenths(doc.Window().bottom) + unit + "\n";
     return out;
 }
 
@@ -98,13 +98,13 @@ std::string RecordingInfoJson(const CDataLoggerDoc& doc) {
     out += "\"name\":" + JsonString(LoggerName(c));
     out += ",\"start\":\"" + IsoStamp(ClockStamp(c)) + "\"";
     out += ",\"periodSec\":" + std::to_string(c.periodSec);
-    out += ",\"count\":" + std::to_string(doc.m_nCount);
+    out += ",\"count\":" + std::to_string(doc.Count());
     out += std::string(",\"unit\":\"") + (IsFahrenheit(c) ? "F" : "C") + "\"";
     out += ",\"lowAlarm\":" + FloatText(c.tempLowAlarm, "null");
     out += ",\"highAlarm\":" + FloatText(c.tempHighAlarm, "null");
     out += ",\"min\":" + std::to_string(m.min);
     out += ",\"max\":" + std::to_string(m.max);
-    out += ",\"axisTop\":" + std::to_string(doc.m_nTop);
-    out += ",\"axisBottom\":" + std::to_string(doc.m_nBottom);
+    out += ",\"axisTop\":" + std::to_string(doc.Window().top);
+    out += ",\"axisBottom\":" + std::to_string(doc.Window().bottom);
     return out + "}\n";
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/AxisRange.h"
+#include "document/ChartWindow.h"
 #include "document/ZoomLevel.h"
 #include "platform/MessageBoxes.h"
 #include "recording/LoggerConfig.h"
@@ -51,6 +52,10 @@ public:
 
     // Fewer than 2 samples is no recording for anyone: nothing to paint, zoom, read or export.
     bool HasRecording() const { return m_nCount >= 2; }
+    // The number of samples; always the size of Samples().
+    int Count() const { return m_nCount; }
+    // What the chart shows: always the zoom stack's top entry.
+    ChartWindow Window() const { return {m_nFirst, m_nLast, m_nTop, m_nBottom}; }
 
     // Entry k - 1 is sample k.
     const std::vector<std::int16_t>& Samples() const { return m_samples; }
@@ -74,11 +79,6 @@ public:
     const std::string& PathName() const { return m_strPathName; }
 
     std::uint8_t m_nLastStartMode = 0; // 0 until the setup has written a block
-    int m_nCount = 0;
-    int m_nFirst = 0;
-    int m_nLast = 0;
-    int m_nTop = 400;
-    int m_nBottom = 0;
     LoggerConfig m_config{};
     bool m_bDrawn = false;
     std::string m_strFileName;
@@ -87,6 +87,12 @@ public:
 private:
     void ShowWindow(const ZoomLevel& level);
 
+    // Only the document changes these, so they never disagree with the samples or the stack.
+    int m_nCount = 0;
+    int m_nFirst = 0;
+    int m_nLast = 0;
+    int m_nTop = 400;
+    int m_nBottom = 0;
     std::unique_ptr<ZoomLevel> m_pZoomStack;
     std::vector<std::int16_t> m_samples;
     std::string m_strPathName;

@@ -50,7 +50,7 @@ TEST_F(AppStartTest, FrameOpensOnThreeFifthsOfTheScreenCentred) {
 TEST_F(AppStartTest, WithoutArgumentsShowsAnEmptyDocumentUnderTheBareTitle) {
     ASSERT_TRUE(Start());
     EXPECT_TRUE(app->MainFrame()->isVisible());
-    EXPECT_EQ(app->Document().m_nCount, 0);
+    EXPECT_EQ(app->Document().Count(), 0);
     EXPECT_TRUE(WaitUntil([&] { return app->View()->FullPaintCount() == 0; }));
     EXPECT_EQ(app->MainFrame()->windowTitle(), kTitle);
     EXPECT_TRUE(boxes.shown.empty());
@@ -59,7 +59,7 @@ TEST_F(AppStartTest, WithoutArgumentsShowsAnEmptyDocumentUnderTheBareTitle) {
 TEST_F(AppStartTest, FileArgumentOpensAndTheFirstFullPaintNamesItInTheTitle) {
     const std::string path = WriteRecording(dir / "run1.rec0", 500);
     ASSERT_TRUE(Start({QStringLiteral("termix"), Q(path)}));
-    EXPECT_EQ(app->Document().m_nCount, 500);
+    EXPECT_EQ(app->Document().Count(), 500);
     ASSERT_TRUE(WaitUntil([&] { return app->View()->FullPaintCount() > 0; }));
     EXPECT_EQ(app->MainFrame()->windowTitle(), TitleWith("run1.rec0"));
     EXPECT_TRUE(app->Document().m_bDrawn);
@@ -98,7 +98,7 @@ TEST_F(AppStartTest, FileThatIsNoRecordingOnTheCommandLineStillStartsTheProgram)
     EXPECT_EQ(boxes.Texts(),
               std::vector<std::string>{"Ошибка! Файл содержит некорректные данные."});
     EXPECT_TRUE(app->MainFrame()->isVisible());
-    EXPECT_EQ(app->Document().m_nCount, 0);
+    EXPECT_EQ(app->Document().Count(), 0);
     EXPECT_EQ(app->MainFrame()->windowTitle(), kTitle);
 }
 
@@ -113,11 +113,11 @@ TEST_F(AppStartTest, OpenCommandAsksForAFileAndOpensIt) {
     openDialog.answer.clear();
     EXPECT_TRUE(app->MainFrame()->RunCommand(ID_FILE_OPEN));
     EXPECT_EQ(openDialog.asked, 1);
-    EXPECT_EQ(app->Document().m_nCount, 0);
+    EXPECT_EQ(app->Document().Count(), 0);
 
     openDialog.answer = Q(WriteRecording(dir / "picked.rec0", 40));
     app->MainFrame()->CommandAction(ID_FILE_OPEN)->trigger();
-    EXPECT_EQ(app->Document().m_nCount, 40);
+    EXPECT_EQ(app->Document().Count(), 40);
     EXPECT_TRUE(
         WaitUntil([&] { return app->MainFrame()->windowTitle() == TitleWith("picked.rec0"); }));
 }
@@ -137,13 +137,13 @@ TEST_F(AppStartTest, DroppedFileOpensLikeFileOpen) {
         return enter.isAccepted() && dropped.isAccepted();
     };
     EXPECT_TRUE(drop(WriteRecording(dir / "dropped.rec0", 30)));
-    EXPECT_EQ(app->Document().m_nCount, 30);
+    EXPECT_EQ(app->Document().Count(), 30);
     EXPECT_TRUE(WaitUntil([&] { return frame->windowTitle() == TitleWith("dropped.rec0"); }));
 
     // A dropped file goes through the same open check.
     const std::string refused = WriteRecording(dir / "other.txt", 5);
     EXPECT_TRUE(drop(refused));
-    EXPECT_EQ(app->Document().m_nCount, 30);
+    EXPECT_EQ(app->Document().Count(), 30);
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Доступ к " + refused + " запрещен."});
 }
 
@@ -179,7 +179,7 @@ TEST_F(AppStartTest, RecentFilesFillTheFileMenuAndSurviveARestart) {
     EXPECT_EQ(entries, (QStringList{QStringLiteral("&1 ") + Q(b), QStringLiteral("&2 ") + Q(a)}));
 
     app->OnRecentFile(1);
-    EXPECT_EQ(app->Document().m_nCount, 10);
+    EXPECT_EQ(app->Document().Count(), 10);
     EXPECT_EQ(app->RecentFiles().Files(), (QStringList{Q(a), Q(b)}));
 }
 
@@ -190,7 +190,7 @@ TEST_F(AppStartTest, RecentFileThatIsGoneLeavesTheList) {
     app->OnRecentFile(0);
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{" " + a + " файл не найден."});
     EXPECT_TRUE(app->RecentFiles().Files().isEmpty());
-    EXPECT_EQ(app->Document().m_nCount, 10);
+    EXPECT_EQ(app->Document().Count(), 10);
 }
 
 TEST_F(AppStartTest, SaveKeyNeverWritesTheRecording) {
@@ -231,7 +231,7 @@ TEST_F(AppStartTest, SecondStartHandsItsFileToTheRunningOne) {
     const std::string path = WriteRecording(dir / "second.rec0", 25);
     auto handed = std::async(std::launch::async,
                              [&] { return SingleInstance::HandOver(name, Q(path), 5000); });
-    ASSERT_TRUE(WaitUntil([&] { return app->Document().m_nCount == 25; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return app->Document().Count() == 25; }, 5000));
     EXPECT_TRUE(handed.get());
     EXPECT_TRUE(
         WaitUntil([&] { return app->MainFrame()->windowTitle() == TitleWith("second.rec0"); }));

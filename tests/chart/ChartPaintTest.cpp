@@ -350,14 +350,15 @@ TEST(ChartPaintTest, HooksAroundAFullPaint) {
     EXPECT_EQ(image, Paint(same, ViewSettings{}));
 }
 
-TEST(ChartPaintTest, WindowsBeyondTheSamplesShowTheEmptyState) {
+// The document never shows such a window; the drawing still refuses one rather than read past
+// the samples.
+TEST(ChartPaintTest, WindowsBeyondTheSamplesAreNotDrawable) {
     CDataLoggerDoc doc;
     Flat(doc, 10);
-    doc.m_nLast = 50; // a window no zoom can make: it would read past the samples
-    ChartPaintReport report;
-    Paint(doc, ViewSettings{}, kW, kH, &report);
-    EXPECT_EQ(report.outcome, ChartPaintReport::Outcome::Empty);
-    EXPECT_FALSE(doc.m_bDrawn);
+    doc.PushZoom(1, 50, 400, 0);
+    EXPECT_EQ(doc.Window().last, 10);
+    EXPECT_FALSE(IsDrawableWindow({1, 50, 400, 0}, 10));
+    EXPECT_TRUE(IsDrawableWindow({1, 10, 400, 0}, 10));
 }
 
 TEST(ChartFontsTest, CellHeightIsTheRequestedOne) {

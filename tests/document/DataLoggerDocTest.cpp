@@ -39,6 +39,11 @@ std::vector<unsigned char> FileBytes(const Recording& run) {
 
 using Window = std::tuple<int, int, int, int>;
 
+Window Shown(const CDataLoggerDoc& doc) {
+    const ChartWindow w = doc.Window();
+    return {w.first, w.last, w.top, w.bottom};
+}
+
 std::vector<Window> Stack(const CDataLoggerDoc& doc) {
     std::vector<Window> entries;
     for (const ZoomLevel* z = doc.ZoomTop(); z != nullptr; z = z->below.get()) {
@@ -58,23 +63,23 @@ struct Snapshot {
     std::uint8_t lastStartMode;
 
     explicit Snapshot(const CDataLoggerDoc& d)
-        : count(d.m_nCount), first(d.m_nFirst), last(d.m_nLast), top(d.m_nTop), bottom(d.m_nBottom),
-          block(EncodeConfig(d.m_config)), samples(d.Samples()), stack(Stack(d)), drawn(d.m_bDrawn),
-          titlePending(d.m_bTitlePending), fileName(d.m_strFileName), pathName(d.PathName()),
-          lastStartMode(d.m_nLastStartMode) {}
+        : count(d.Count()), first(d.Window().first), last(d.Window().last), top(d.Window().top),
+          bottom(d.Window().bottom), block(EncodeConfig(d.m_config)), samples(d.Samples()),
+          stack(Stack(d)), drawn(d.m_bDrawn), titlePending(d.m_bTitlePending),
+          fileName(d.m_strFileName), pathName(d.PathName()), lastStartMode(d.m_nLastStartMode) {}
     bool operator==(const Snapshot&) const = default;
 };
 
 // What every load leaves: the whole recording in the window, one entry on the stack.
 void ExpectWholeRecording(const CDataLoggerDoc& doc, const Recording& run) {
     const int n = static_cast<int>(run.samples.size());
-    EXPECT_EQ(doc.m_nCount, n);
+    EXPECT_EQ(doc.Count(), n);
     EXPECT_EQ(doc.m_config.recordedCount, static_cast<std::uint32_t>(n));
     EXPECT_EQ(doc.Samples(), run.samples);
-    EXPECT_EQ(doc.m_nFirst, 1);
-    EXPECT_EQ(doc.m_nLast, n);
-    EXPECT_GT(doc.m_nTop, doc.m_nBottom);
-    EXPECT_EQ(Stack(doc), (std::vector<Window>{{1, n, doc.m_nTop, doc.m_nBottom}}));
+    EXPECT_EQ(doc.Window().first, 1);
+    EXPECT_EQ(doc.Window().last, n);
+    EXPECT_GT(doc.Window().top, doc.Window().bottom);
+    EXPECT_EQ(Stack(doc), (std::vector<Window>{{1, n, doc.Window().top, doc.Window().bottom}}));
     EXPECT_FALSE(doc.m_bDrawn);
     EXPECT_EQ(doc.HasRecording(), n >= 2);
 }
@@ -106,9 +111,9 @@ protected:
 
 TEST_F(DocumentTest, StartsEmpty) {
     EXPECT_FALSE(doc.HasRecording());
-    EXPECT_EQ(doc.m_nCount, 0);
-    EXPECT_EQ(doc.m_nTop, 400);
-    EXPECT_EQ(doc.m_nBottom, 0);
+    EXPECT_EQ(doc.Count(), 0);
+    EXPECT_EQ(doc.Window().top, 400);
+    EXPECT_EQ(doc.Window().bottom, 0);
     EXPECT_EQ(doc.ZoomDepth(), 0);
     EXPECT_FALSE(doc.ZoomOut());
     EXPECT_FALSE(doc.ViewAll());
@@ -122,8 +127,8 @@ TEST_F(DocumentTest, OpeningAFileSetsTheRecordingAndItsName) {
     ASSERT_TRUE(doc.OpenRecordingFile(path, boxes));
     EXPECT_TRUE(boxes.shown.empty());
     ExpectWholeRecording(doc, good);
-    EXPECT_EQ(doc.m_nTop, 400);
-    EXPECT_EQ(doc.m_nBottom, 0);
+    EXPECT_EQ(doc.Window().top, 400);
+    EXPECT_EQ(doc.Window().bottom, 0);
     EXPECT_EQ(EncodeConfig(doc.m_config), EncodeConfig(good.config));
     EXPECT_EQ(doc.m_strFileName, "run1.rec0");
     EXPECT_TRUE(doc.m_bTitlePending);
@@ -136,8 +141,8 @@ TEST_F(DocumentTest, DownloadedRecordingKeepsNameTitleAndStartMode) {
     const Recording fahrenheit = MakeRun(std::vector<std::int16_t>(50, 770), 1);
     doc.SetRecording(fahrenheit.config, fahrenheit.samples);
     ExpectWholeRecording(doc, fahrenheit);
-    EXPECT_EQ(doc.m_nTop, 1040);
-    EXPECT_EQ(doc.m_nBottom, 320);
+    EXPECT_EQ(doc.Window().top, 1040);
+    EXPECT_EQ(doc.Window().bottom, 320);
     EXPECT_EQ(doc.m_strFileName, "good.rec0");
     EXPECT_FALSE(doc.m_bTitlePending);
     EXPECT_EQ(doc.m_nLastStartMode, 2);
@@ -159,8 +164,8 @@ TEST_F(DocumentTest, TooFewSamplesAreSetButAreNoRecording) {
         EXPECT_FALSE(doc.ViewAll());
         EXPECT_EQ(doc.DecideSave().action, SaveAction::Nothing);
     }
-    EXPECT_EQ(doc.m_nTop, 400);
-    EXPECT_EQ(doc.m_nBottom, 0);
+    EXPECT_EQ(doc.Window().top, 400);
+    EXPECT_EQ(doc.Window().bottom, 0);
     EXPECT_TRUE(boxes.shown.empty());
 }
 
@@ -169,15 +174,15 @@ TEST_F(DocumentTest, LowestSampleBelowTheTableGetsTheFloor) {
     const Recording frozen = MakeRun({-500, -450, 120});
     doc.SetRecording(frozen.config, frozen.samples);
     ExpectWholeRecording(doc, frozen);
-    EXPECT_EQ(doc.m_nBottom, -400);
-    EXPECT_EQ(doc.m_nTop, 400);
+    EXPECT_EQ(doc.Window().bottom, -400);
+    EXPECT_EQ(doc.Window().top, 400);
 }
 
 TEST_F(DocumentTest, SamplesDecideTheCountWhenTheBlockDisagrees) {
     LoggerConfig block = Block(1000);
     doc.SetRecording(block, {1, 2, 3});
-    EXPECT_EQ(doc.m_nCount, 3);
-    EXPECT_EQ(doc.m_nLast, 3);
+    EXPECT_EQ(doc.Count(), 3);
+    EXPECT_EQ(doc.Window().last, 3);
     EXPECT_EQ(doc.m_config.recordedCount, 3U);
 }
 
@@ -253,11 +258,11 @@ TEST_F(DocumentTest, ZoomOutStepsBackAndViewAllReturnsToTheWholeRecording) {
     doc.PushZoom(2, 5, 300, 100);
     doc.PushZoom(3, 4, 250, 200);
     EXPECT_EQ(doc.ZoomDepth(), 3);
-    EXPECT_EQ(Window(doc.m_nFirst, doc.m_nLast, doc.m_nTop, doc.m_nBottom), Window(3, 4, 250, 200));
+    EXPECT_EQ(Shown(doc), Window(3, 4, 250, 200));
     ASSERT_TRUE(doc.ZoomOut());
-    EXPECT_EQ(Window(doc.m_nFirst, doc.m_nLast, doc.m_nTop, doc.m_nBottom), Window(2, 5, 300, 100));
+    EXPECT_EQ(Shown(doc), Window(2, 5, 300, 100));
     ASSERT_TRUE(doc.ZoomOut());
-    EXPECT_EQ(Window(doc.m_nFirst, doc.m_nLast, doc.m_nTop, doc.m_nBottom), whole);
+    EXPECT_EQ(Shown(doc), whole);
     EXPECT_FALSE(doc.ZoomOut());
     EXPECT_EQ(doc.ZoomDepth(), 1);
 
@@ -265,15 +270,15 @@ TEST_F(DocumentTest, ZoomOutStepsBackAndViewAllReturnsToTheWholeRecording) {
         doc.PushZoom(2, 5, 300 - i, 100);
     }
     ASSERT_TRUE(doc.ViewAll());
-    EXPECT_EQ(Window(doc.m_nFirst, doc.m_nLast, doc.m_nTop, doc.m_nBottom), whole);
+    EXPECT_EQ(Shown(doc), whole);
     EXPECT_EQ(Stack(doc), std::vector<Window>{whole});
 }
 
 TEST_F(DocumentTest, ZoomStaysInsideTheRecording) {
     doc.SetRecording(good.config, good.samples);
     doc.PushZoom(-5, 99, 300, 100);
-    EXPECT_EQ(doc.m_nFirst, 1);
-    EXPECT_EQ(doc.m_nLast, 6);
+    EXPECT_EQ(doc.Window().first, 1);
+    EXPECT_EQ(doc.Window().last, 6);
 }
 
 TEST_F(DocumentTest, ADeepZoomStackIsFreedWithoutRecursion) {

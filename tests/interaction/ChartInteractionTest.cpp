@@ -12,10 +12,6 @@
 
 namespace {
 
-ChartWindow WindowOf(const CDataLoggerDoc& doc) {
-    return {doc.m_nFirst, doc.m_nLast, doc.m_nTop, doc.m_nBottom};
-}
-
 // Stands in for the chart view: the window image, the paint with its hooks, the pointer.
 class FakeView {
 public:
@@ -83,7 +79,7 @@ protected:
     void SetUp() override {
         view.LoadRun();
         ASSERT_TRUE(view.doc.m_bDrawn);
-        ASSERT_EQ(WindowOf(view.doc), (ChartWindow{1, 801, 400, 0}));
+        ASSERT_EQ(view.doc.Window(), (ChartWindow{1, 801, 400, 0}));
         chart = view.image;
     }
 
@@ -113,7 +109,7 @@ TEST_F(ChartInteractionTest, WorkedExampleZoomsOnRelease) {
     EXPECT_FALSE(ui().BandTimer().isActive());
     EXPECT_EQ(view.repaints, 1);
     EXPECT_FALSE(ui().IsZoomPending());
-    EXPECT_EQ(WindowOf(view.doc), (ChartWindow{201, 401, 429, 267}));
+    EXPECT_EQ(view.doc.Window(), (ChartWindow{201, 401, 429, 267}));
     ASSERT_EQ(view.doc.ZoomDepth(), 2);
     const ZoomLevel* top = view.doc.ZoomTop();
     EXPECT_EQ((ChartWindow{top->first, top->last, top->top, top->bottom}),
@@ -153,13 +149,13 @@ TEST_F(ChartInteractionTest, BandLeftOfThePlot) {
     EXPECT_EQ(ui().Anchor().x, 100);
     EXPECT_EQ(ui().Corner().x, 100);
     EXPECT_EQ(view.doc.ZoomDepth(), 1);
-    EXPECT_EQ(WindowOf(view.doc), (ChartWindow{1, 801, 400, 0}));
+    EXPECT_EQ(view.doc.Window(), (ChartWindow{1, 801, 400, 0}));
 
     // With height: only the Y axis changes.
     view.Drag({60, 100}, {{90, 300}});
     ui().OnLeftButtonUp({90, 300});
     EXPECT_EQ(view.doc.ZoomDepth(), 2);
-    EXPECT_EQ(WindowOf(view.doc), (ChartWindow{1, 801, 362, 171}));
+    EXPECT_EQ(view.doc.Window(), (ChartWindow{1, 801, 362, 171}));
 }
 
 TEST(ChartInteraction, BandNarrowerThanOneSampleChangesOnlyTheHeight) {
@@ -168,7 +164,7 @@ TEST(ChartInteraction, BandNarrowerThanOneSampleChangesOnlyTheHeight) {
     view.Drag({300, 100}, {{400, 300}});
     view.interaction->OnLeftButtonUp({400, 300});
     EXPECT_EQ(view.doc.ZoomDepth(), 2);
-    EXPECT_EQ(WindowOf(view.doc), (ChartWindow{1, 3, 362, 171}));
+    EXPECT_EQ(view.doc.Window(), (ChartWindow{1, 3, 362, 171}));
 }
 
 TEST_F(ChartInteractionTest, BandAboveAndBelowIsCapped) {
@@ -180,18 +176,18 @@ TEST_F(ChartInteractionTest, BandAboveAndBelowIsCapped) {
     // below.
     view.doc.PushZoom(1, 801, 1200, 1150);
     zoom({700, 31}, {300, 510});
-    EXPECT_EQ(WindowOf(view.doc), (ChartWindow{201, 601, 1200, 1146}));
+    EXPECT_EQ(view.doc.Window(), (ChartWindow{201, 601, 1200, 1146}));
 
     view.doc.PushZoom(1, 801, -350, -400);
     zoom({700, 31}, {300, 510});
-    EXPECT_EQ(WindowOf(view.doc), (ChartWindow{201, 601, -347, -400}));
+    EXPECT_EQ(view.doc.Window(), (ChartWindow{201, 601, -347, -400}));
 
     LoggerConfig fahrenheit = view.doc.m_config;
     fahrenheit.tempUnit = 1;
     view.doc.m_config = fahrenheit;
     view.doc.PushZoom(1, 801, 2480, 2430);
     zoom({700, 31}, {300, 510});
-    EXPECT_EQ(WindowOf(view.doc), (ChartWindow{201, 601, 2480, 2426}));
+    EXPECT_EQ(view.doc.Window(), (ChartWindow{201, 601, 2480, 2426}));
 }
 
 TEST_F(ChartInteractionTest, CancelZoneDropsTheBandAndRestoresEveryPixel) {
@@ -274,16 +270,16 @@ TEST_F(ChartInteractionTest, ZoomOutAndViewAllWalkTheStack) {
     EXPECT_EQ(view.repaints, 0); // nothing to go back to
 
     zoom({300, 200}, {500, 30});
-    const ChartWindow first = WindowOf(view.doc);
+    const ChartWindow first = view.doc.Window();
     zoom({200, 100}, {800, 400});
     EXPECT_EQ(view.doc.ZoomDepth(), 3);
     view.repaints = 0;
 
     ui().ZoomOut();
     EXPECT_EQ(view.repaints, 1);
-    EXPECT_EQ(WindowOf(view.doc), first);
+    EXPECT_EQ(view.doc.Window(), first);
     ui().ZoomOut();
-    EXPECT_EQ(WindowOf(view.doc), (ChartWindow{1, 801, 400, 0}));
+    EXPECT_EQ(view.doc.Window(), (ChartWindow{1, 801, 400, 0}));
     EXPECT_EQ(view.doc.ZoomDepth(), 1);
     ui().ZoomOut();
     EXPECT_EQ(view.repaints, 2);
@@ -295,7 +291,7 @@ TEST_F(ChartInteractionTest, ZoomOutAndViewAllWalkTheStack) {
     ui().ViewAll();
     EXPECT_EQ(view.repaints, 1);
     EXPECT_EQ(view.doc.ZoomDepth(), 1);
-    EXPECT_EQ(WindowOf(view.doc), (ChartWindow{1, 801, 400, 0}));
+    EXPECT_EQ(view.doc.Window(), (ChartWindow{1, 801, 400, 0}));
     EXPECT_EQ(view.image, chart);
 }
 

@@ -13,10 +13,6 @@
 
 namespace {
 
-ChartWindow WindowOf(const CDataLoggerDoc& doc) {
-    return {doc.m_nFirst, doc.m_nLast, doc.m_nTop, doc.m_nBottom};
-}
-
 class ViewMouseTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -67,10 +63,10 @@ TEST_F(ViewMouseTest, DragZoomsAndTheCommandsStepBack) {
     EXPECT_EQ(view->FullPaintCount(), paints); // no chart paint during the drag
     Release({500, 30});
     EXPECT_EQ(view->FullPaintCount(), paints + 1);
-    EXPECT_EQ(WindowOf(doc), (ChartWindow{201, 401, 429, 267}));
+    EXPECT_EQ(doc.Window(), (ChartWindow{201, 401, 429, 267}));
 
     view->OnZoomOut();
-    EXPECT_EQ(WindowOf(doc), (ChartWindow{1, 801, 400, 0}));
+    EXPECT_EQ(doc.Window(), (ChartWindow{1, 801, 400, 0}));
     EXPECT_EQ(view->FullPaintCount(), paints + 2);
     EXPECT_EQ(view->WindowImage(), chart);
 
