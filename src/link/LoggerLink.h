@@ -19,7 +19,7 @@ struct LinkTimeouts {
     int pagePauseMs = 1000;         // before the data of each page
 };
 
-// The link to one logger: it opens the device for one exchange at a time and runs the two
+// Not a window despite its name: the link to one logger. It opens the device for one exchange at a time and runs the two
 // commands of the logger's protocol. No window of its own; failures are reported through the
 // message boxes, progress through the progress window.
 //

@@ -1,6 +1,7 @@
 #include "AppFixture.h"
 
 #include "recording/RecordingFile.h"
+#include "support/ConfigBuilder.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -20,12 +21,12 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
 
 std::string WriteRecording(const std::filesystem::path& path, int n) {
     Recording recording;
-    recording.config.periodSec = 60;
-    SetClockStamp(recording.config, CivilDateTime{2015, 3, 5, 10, 0, 0});
-    recording.config.tempLowAlarm = 2.0F;
-    recording.config.tempHighAlarm = 8.0F;
-    SetLoggerName(recording.config, "Камера 1");
-    recording.config.recordedCount = static_cast<std::uint32_t>(n);
+    recording.config = ConfigBuilder()
+                           .Period(60)
+                           .Stamp({2015, 3, 5, 10, 0, 0})
+                           .Alarms(2.0F, 8.0F)
+                           .Name("Камера 1")
+                           .Count(static_cast<std::uint32_t>(n));
     for (int i = 0; i < n; ++i)
         recording.samples.push_back(static_cast<std::int16_t>(20 + (i * 7) % 60));
     const std::string error = WriteRecordingFile(path.string(), recording);

@@ -3,6 +3,7 @@
 #include "document/DataLoggerDoc.h"
 #include "platform/CommandIds.h"
 #include "platform/IniFile.h"
+#include "support/ConfigBuilder.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -21,13 +22,13 @@ protected:
     }
 
     void SetRecording(int n) {
-        LoggerConfig config;
-        config.periodSec = 10;
-        SetClockStamp(config, CivilDateTime{2020, 1, 2, 3, 4, 5});
+        const LoggerConfig config = ConfigBuilder()
+                                        .Period(10)
+                                        .Stamp({2020, 1, 2, 3, 4, 5})
+                                        .Count(static_cast<std::uint32_t>(n));
         std::vector<std::int16_t> samples;
         for (int i = 0; i < n; ++i)
             samples.push_back(static_cast<std::int16_t>(100 + i % 50));
-        config.recordedCount = static_cast<std::uint32_t>(n);
         doc.SetRecording(config, std::move(samples));
     }
 

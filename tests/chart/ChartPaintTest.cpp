@@ -3,6 +3,7 @@
 #include "chart/ChartPainter.h"
 #include "chart/ViewSettings.h"
 #include "document/DataLoggerDoc.h"
+#include "support/ConfigBuilder.h"
 
 #include <QImage>
 #include <QPainter>
@@ -17,13 +18,11 @@ constexpr int kH = 600;
 constexpr int L = 100, T = 60, R = 900, B = 480, kLabel = 17, kTick = 5, kLegendY = 551;
 
 LoggerConfig Config() {
-    LoggerConfig c;
-    SetClockStamp(c, {2015, 3, 5, 10, 0, 0});
-    c.periodSec = 60;
-    c.tempLowAlarm = 10.0F;
-    c.tempHighAlarm = 35.0F;
-    SetLoggerName(c, "Склад 1");
-    return c;
+    return ConfigBuilder()
+        .Stamp({2015, 3, 5, 10, 0, 0})
+        .Period(60)
+        .Alarms(10.0F, 35.0F)
+        .Name("Склад 1");
 }
 
 // A recording of n samples of 25.0 degrees (window 0 ... 400).

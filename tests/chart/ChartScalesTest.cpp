@@ -2,6 +2,7 @@
 
 #include "chart/ChartLayout.h"
 #include "recording/LoggerConfig.h"
+#include "support/ConfigBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +26,7 @@ std::vector<int> Positions(const std::vector<TickMark>& ticks) {
 
 LoggerConfig Stamp(int year, int month, int day, int hour, int minute, int second,
                    std::uint32_t period) {
-    LoggerConfig c;
-    SetClockStamp(c, {year, month, day, hour, minute, second});
-    c.periodSec = period;
-    return c;
+    return ConfigBuilder().Stamp({year, month, day, hour, minute, second}).Period(period);
 }
 
 } // namespace

@@ -12,8 +12,7 @@ class CliConfigure : public ::testing::Test {
 protected:
     void SetUp() override {
         // A logger holding a finished run; a configuration replaces it.
-        LoggerConfig old;
-        old.recordedCount = 2;
+        const LoggerConfig old = ConfigBuilder().Count(2);
         ASSERT_EQ(WriteLoggerImage(m_image, EncodeConfig(old), {1, 0, 2, 0}), "");
         m_oldImage = ReadAll(m_image);
     }

@@ -8,16 +8,14 @@ class CliDownload : public ::testing::Test {
 protected:
     // A run as the logger keeps it: its own stamp and the delay to the first sample.
     LoggerConfig LoggerBlock(std::uint32_t count) {
-        LoggerConfig c;
-        c.samplePoints = 100;
-        c.recordedCount = count;
-        c.periodSec = 60;
-        SetClockStamp(c, {2019, 12, 31, 23, 59, 30});
-        c.startDelaySec = 45;
-        c.tempLowAlarm = 2;
-        c.tempHighAlarm = 8;
-        SetLoggerName(c, "Склад");
-        return c;
+        return ConfigBuilder()
+            .Points(100)
+            .Count(count)
+            .Period(60)
+            .Stamp({2019, 12, 31, 23, 59, 30})
+            .Delay(45)
+            .Alarms(2, 8)
+            .Name("Склад");
     }
 
     void MakeImage(const LoggerConfig& block, const std::vector<std::uint8_t>& data) {

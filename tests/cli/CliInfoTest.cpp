@@ -7,14 +7,13 @@ namespace {
 class CliInfo : public ::testing::Test {
 protected:
     void SetUp() override {
-        LoggerConfig block;
-        block.recordedCount = 5;
-        block.periodSec = 60;
-        SetClockStamp(block, {2019, 12, 31, 23, 59, 30});
-        block.startDelaySec = 45;
-        block.tempLowAlarm = 2;
-        block.tempHighAlarm = 8;
-        SetLoggerName(block, "Склад \"Север\"");
+        const LoggerConfig block = ConfigBuilder()
+                                       .Count(5)
+                                       .Period(60)
+                                       .Stamp({2019, 12, 31, 23, 59, 30})
+                                       .Delay(45)
+                                       .Alarms(2, 8)
+                                       .Name("Склад \"Север\"");
         ASSERT_EQ(WriteLoggerImage(m_image, EncodeConfig(block), SampleBytes({25, -3, 81, 79, 40})),
                   "");
     }
@@ -67,14 +66,13 @@ TEST_F(CliInfo, DescribesAFileItDownloaded) {
 }
 
 TEST_F(CliInfo, FahrenheitRecording) {
-    LoggerConfig block;
-    block.recordedCount = 3;
-    block.periodSec = 10;
-    block.tempUnit = 1;
-    block.tempLowAlarm = 35;
-    block.tempHighAlarm = 46.5F;
-    SetClockStamp(block, {2015, 3, 5, 10, 0, 0});
-    SetLoggerName(block, "F");
+    const LoggerConfig block = ConfigBuilder()
+                                   .Count(3)
+                                   .Period(10)
+                                   .Unit(1)
+                                   .Alarms(35, 46.5F)
+                                   .Stamp({2015, 3, 5, 10, 0, 0})
+                                   .Name("F");
     WriteAll(m_dir / "f.rec0",
              Concat({Bytes("TVX"), BlockBytes(block), SampleBytes({770, 1041, 319})}));
     ASSERT_EQ(Run({"info", "--json", Path("f.rec0")}), kExitOk) << m_err.str();
@@ -84,8 +82,7 @@ TEST_F(CliInfo, FahrenheitRecording) {
 }
 
 TEST_F(CliInfo, BadFilesAreRefusedWithTheirMessages) {
-    LoggerConfig block;
-    block.recordedCount = 4;
+    LoggerConfig block = ConfigBuilder().Count(4);
     const auto whole = Concat({Bytes("TVX"), BlockBytes(block), SampleBytes({1, 2, 3, 4})});
     WriteAll(m_dir / "upper.REC0", whole);
     WriteAll(m_dir / "magic.rec0",

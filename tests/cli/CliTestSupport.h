@@ -4,6 +4,7 @@
 #include "link/SimulatedLogger.h"
 #include "platform/CivilTime.h"
 #include "recording/LoggerConfig.h"
+#include "support/ConfigBuilder.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 #include "document/DataLoggerDoc.h"
 
 #include "recording/RecordingFile.h"
+#include "support/ConfigBuilder.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/TempDir.h"
 
@@ -14,17 +15,13 @@ namespace fs = std::filesystem;
 namespace {
 
 LoggerConfig Block(std::uint32_t count, std::uint8_t tempUnit = 0) {
-    LoggerConfig c;
-    c.recordedCount = count;
-    c.periodSec = 10;
-    c.year = 2015;
-    c.month = 3;
-    c.day = 5;
-    c.hour = 10;
-    c.tempHighAlarm = 8.0F;
-    c.tempUnit = tempUnit;
-    SetLoggerName(c, "Склад");
-    return c;
+    return ConfigBuilder()
+        .Count(count)
+        .Period(10)
+        .Stamp({2015, 3, 5, 10, 0, 0})
+        .Alarms(0.0F, 8.0F)
+        .Unit(tempUnit)
+        .Name("Склад");
 }
 
 Recording MakeRun(std::vector<std::int16_t> samples, std::uint8_t tempUnit = 0) {

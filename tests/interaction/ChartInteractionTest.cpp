@@ -3,6 +3,7 @@
 #include "chart/ChartPainter.h"
 #include "chart/ViewSettings.h"
 #include "document/DataLoggerDoc.h"
+#include "support/ConfigBuilder.h"
 
 #include <QTest>
 #include <cmath>
@@ -44,12 +45,11 @@ public:
 
     // 801 samples between 5.0 and 35.0 degrees: the window 1..801, 0..400.
     void LoadRun(int count = 801) {
-        LoggerConfig config;
-        SetClockStamp(config, {2015, 3, 5, 10, 0, 0});
-        config.periodSec = 60;
-        config.tempLowAlarm = 10.0F;
-        config.tempHighAlarm = 30.0F;
-        config.recordedCount = static_cast<std::uint32_t>(count);
+        const LoggerConfig config = ConfigBuilder()
+                                        .Stamp({2015, 3, 5, 10, 0, 0})
+                                        .Period(60)
+                                        .Alarms(10.0F, 30.0F)
+                                        .Count(static_cast<std::uint32_t>(count));
         std::vector<std::int16_t> samples(static_cast<std::size_t>(count));
         for (std::size_t i = 0; i < samples.size(); ++i) {
             samples[i] = static_cast<std::int16_t>(200 + std::lround(150 * std::sin(i / 40.0)));

@@ -2,6 +2,7 @@
 #include "chart/ChartInteraction.h"
 #include "chart/DataLoggerView.h"
 #include "document/DataLoggerDoc.h"
+#include "support/ConfigBuilder.h"
 #include "support/TempDir.h"
 
 #include <QApplication>
@@ -16,10 +17,8 @@ namespace {
 class ViewMouseTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        LoggerConfig config;
-        SetClockStamp(config, {2015, 3, 5, 10, 0, 0});
-        config.periodSec = 60;
-        config.recordedCount = 801;
+        const LoggerConfig config =
+            ConfigBuilder().Stamp({2015, 3, 5, 10, 0, 0}).Period(60).Count(801);
         std::vector<std::int16_t> samples(801);
         for (std::size_t i = 0; i < samples.size(); ++i) {
             samples[i] = static_cast<std::int16_t>(200 + std::lround(150 * std::sin(i / 40.0)));

@@ -1,23 +1,22 @@
 #include "recording/LoggerConfig.h"
 
+#include "support/ConfigBuilder.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
 LoggerConfig SetupDefaults() {
-    LoggerConfig c;
-    c.samplePoints = 50;
-    c.periodSec = 10;
-    c.tempLowAlarm = 0;
-    c.tempHighAlarm = 40;
-    c.tempUnit = 0;
-    c.ledConfig = MakeLedConfig(10, 0, false);
-    EXPECT_TRUE(SetLoggerName(c, "Имя логгера"));
-    c.startMode = 1;
-    c.rhLowAlarm = 35;
-    c.rhHighAlarm = 75;
-    SetClockStamp(c, {2014, 12, 9, 20, 15, 3});
-    return c;
+    return ConfigBuilder()
+        .Points(50)
+        .Period(10)
+        .Alarms(0, 40)
+        .Unit(0)
+        .Led(MakeLedConfig(10, 0, false))
+        .Name("Имя логгера")
+        .StartMode(1)
+        .Humidity(35, 75)
+        .Stamp({2014, 12, 9, 20, 15, 3});
 }
 
 } // namespace

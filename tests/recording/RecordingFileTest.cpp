@@ -1,5 +1,6 @@
 #include "recording/RecordingFile.h"
 
+#include "support/ConfigBuilder.h"
 #include "support/TempDir.h"
 
 #include <csignal>
@@ -14,19 +15,14 @@ namespace fs = std::filesystem;
 namespace {
 
 LoggerConfig Block(std::uint32_t count, std::uint8_t tempUnit = 0) {
-    LoggerConfig c;
-    c.samplePoints = 100;
-    c.recordedCount = count;
-    c.periodSec = 60;
-    c.year = 2015;
-    c.month = 3;
-    c.day = 5;
-    c.hour = 10;
-    c.tempLowAlarm = -5.0F;
-    c.tempHighAlarm = 8.0F;
-    c.tempUnit = tempUnit;
-    SetLoggerName(c, "Камера 1");
-    return c;
+    return ConfigBuilder()
+        .Points(100)
+        .Count(count)
+        .Period(60)
+        .Stamp({2015, 3, 5, 10, 0, 0})
+        .Alarms(-5.0F, 8.0F)
+        .Unit(tempUnit)
+        .Name("Камера 1");
 }
 
 Recording MakeRun(std::vector<std::int16_t> samples, std::uint8_t tempUnit = 0) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "recording/LoggerConfig.h"
+#include "support/ConfigBuilder.h"
 
 #include <cstdint>
 #include <vector>
@@ -17,18 +18,15 @@ inline std::vector<std::uint8_t> PatternData(std::size_t n) {
 
 // A block as a logger sends it ahead of its data.
 inline ConfigBytes SampleBlock(std::uint32_t recordedCount) {
-    LoggerConfig c;
-    c.samplePoints = 32000;
-    c.recordedCount = recordedCount;
-    c.periodSec = 60;
-    SetClockStamp(c, {2024, 3, 1, 12, 0, 0});
-    c.tempLowAlarm = 2;
-    c.tempHighAlarm = 8;
-    c.ledConfig = MakeLedConfig(60, 2, true);
-    SetLoggerName(c, "Камера 1");
-    c.startMode = 2;
-    c.rhLowAlarm = 35;
-    c.rhHighAlarm = 75;
-    c.startDelaySec = 45;
-    return EncodeConfig(c);
+    return EncodeConfig(ConfigBuilder()
+                            .Points(32000)
+                            .Count(recordedCount)
+                            .Period(60)
+                            .Stamp({2024, 3, 1, 12, 0, 0})
+                            .Alarms(2, 8)
+                            .Led(MakeLedConfig(60, 2, true))
+                            .Name("Камера 1")
+                            .StartMode(2)
+                            .Humidity(35, 75)
+                            .Delay(45));
 }
