@@ -19,9 +19,9 @@ struct LinkTimeouts {
     int pagePauseMs = 1000;         // before the data of each page
 };
 
-// Not a window despite its name: the link to one logger. It opens the device for one exchange at a time and runs the two
-// commands of the logger's protocol. No window of its own; failures are reported through the
-// message boxes, progress through the progress window.
+// Not a window despite its name: the link to one logger. It opens the device for one exchange
+// at a time and runs the two commands of the logger's protocol. Failures are reported through
+// the message boxes, progress through the progress window.
 //
 // Every exchange: CheckConnection(1); if true, WriteConfig or ReadData; then CloseLogger, also
 // when the check or the command failed.
