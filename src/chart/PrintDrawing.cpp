@@ -1,0 +1,35 @@
+#include "chart/PrintDrawing.h"
+
+#include "document/DataLoggerDoc.h"
+
+#include <QPainter>
+
+ChartStyle PrintStyle(const ChartColors& scheme, const PrintSettings& print) {
+    ChartStyle style;
+    style.colors = scheme;
+    style.colors.m_clrAxis = {0, 0, 0};
+    style.colors.m_clrText = {0, 0, 0};
+    style.colors.m_clrWindow = {255, 255, 255};
+    style.lineWidth = print.m_nPrintLineWidth;
+    style.markerRadius = print.m_nPrintMarkerRadius;
+    style.fillPlot = print.m_bBitmapMode;
+    if (!print.m_bBitmapMode) {
+        style.keepBefore = print.m_nPrintLineWidth;
+        style.keepAfter = print.m_nPrintMarkerRadius - 1;
+    }
+    style.clientBorder = false;
+    style.periodLine = true;
+    return style;
+}
+
+void DrawChartForPrint(QPainter& painter, QSize page, const CDataLoggerDoc& doc,
+                       const ViewSettings& settings, const PrintSettings& print) {
+    const ChartLayout layout = ComputeLayout(page.width(), page.height());
+    if (!doc.HasRecording() || !HasRoomForChart(layout, doc.Count()) ||
+        !IsDrawableWindow(doc.Window(), static_cast<int>(doc.Samples().size()))) {
+        return;
+    }
+    PrepareChartPainter(painter);
+    const ChartData data{doc.Samples(), doc.Window(), &doc.m_config};
+    DrawChart(painter, page, data, settings, PrintStyle(SchemeColors(settings), print));
+}
