@@ -42,7 +42,7 @@ ChartLayout ChartInteraction::ClientLayout() {
     return ComputeLayout(size.width(), size.height());
 }
 
-void ChartInteraction::OnLeftButtonDown(QPoint point) {
+void ChartInteraction::OnLeftButtonDown(QPoint point, bool windowActive) {
     EraseCursorLine();
     const QSize size = ClientSize();
     const PixelPoint p = ToPixel(point);
@@ -55,6 +55,7 @@ void ChartInteraction::OnLeftButtonDown(QPoint point) {
     }
     m_bDragging = true;
     m_bNotMoved = true;
+    m_bAwaitingActivation = !windowActive;
     m_bandTimer.start();
     m_ptAnchor = m_ptCorner = p;
     m_bandImageSize = size;
@@ -106,6 +107,7 @@ void ChartInteraction::OnLeftButtonUp(QPoint /*point*/) {
     m_ptAnchor = ClampToPlotX(layout, m_ptAnchor);
     m_ptCorner = ClampToPlotX(layout, m_ptCorner);
     m_bDragging = false;
+    m_bAwaitingActivation = false;
     m_bandTimer.stop();
     if (!m_bNotMoved) {
         m_bZoomPending = true;
@@ -120,7 +122,10 @@ void ChartInteraction::OnLeave() {
     BandTimerTick();
 }
 
-void ChartInteraction::OnActivationChanged() {
+void ChartInteraction::OnActivationChanged(bool activated) {
+    if (std::exchange(m_bAwaitingActivation, false) && activated) {
+        return;
+    }
     if (m_bDragging) {
         DropBand();
     }
@@ -142,6 +147,7 @@ void ChartInteraction::BandTimerTick() {
 void ChartInteraction::DropBand() {
     ShowBand({});
     m_bDragging = false;
+    m_bAwaitingActivation = false;
     m_bandTimer.stop();
     // A chart paint refused during the drag (a command changed what the chart shows) is due now.
     if (std::exchange(m_bPaintHeldBack, false)) {
