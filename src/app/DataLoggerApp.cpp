@@ -7,11 +7,16 @@
 #include "app/SingleInstance.h"
 #include "chart/DataLoggerView.h"
 #include "document/DataLoggerDoc.h"
+#include "download/DownloadDlg.h"
+#include "download/SaveFileDialog.h"
+#include "link/EventLoopPause.h"
+#include "link/ResponsiveUsbLibrary.h"
 #include "link/UsbLibrary.h"
 #include "link/UsbLibraryFactory.h"
 #include "platform/AppTitle.h"
 #include "platform/CommandIds.h"
 #include "platform/IniFile.h"
+#include "platform/MessageBoxes.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -60,6 +65,7 @@ bool CDataLoggerApp::InitInstance(const CommandLine& commandLine) {
     m_frame->SetCommandHandler(ID_FILE_OPEN, [this] { OnFileOpen(); });
     m_frame->SetCommandHandler(ID_APP_ABOUT, [this] { OnAbout(); });
     m_frame->SetCommandHandler(ID_HELP_FINDER, [this] { OnHelpFile(); });
+    m_frame->SetCommandHandler(ID_DOWNLOAD_DATA, [this] { OnDownloadData(); });
     m_frame->SetDropHandler([this](const QString& path) { OpenDocumentFile(path); });
     ShowRecentFiles();
 
@@ -122,7 +128,21 @@ void CDataLoggerApp::OnHelpFile() {
 std::unique_ptr<UsbLibrary> CDataLoggerApp::MakeLoggerLibrary() const {
     if (m_env.usbLibrary)
         return m_env.usbLibrary();
-    return MakeUsbLibrary(m_simulatedLogger.toStdString());
+    return std::make_unique<ResponsiveUsbLibrary>(MakeUsbLibrary(m_simulatedLogger.toStdString()));
+}
+
+void CDataLoggerApp::OnDownloadData() {
+    const std::unique_ptr<UsbLibrary> usb = MakeLoggerLibrary();
+    if (!usb) {
+        m_env.messageBoxes->Show(kDownloadCannotConnectText, MessageIcon::None, MessageButtons::Ok);
+        return;
+    }
+    QtSaveFileDialog fileDialog;
+    EventLoopPause pause;
+    CDownloadDlg dialog({*usb, *m_env.messageBoxes,
+                         m_env.saveDialog != nullptr ? *m_env.saveDialog : fileDialog,
+                         m_env.loggerPause != nullptr ? *m_env.loggerPause : pause});
+    dialog.exec();
 }
 
 void CDataLoggerApp::ShowRecentFiles() {

@@ -18,7 +18,9 @@ class CDataLoggerView;
 class CMainFrame;
 class MessageBoxes;
 class OpenFileDialog;
+class Pause;
 class RecentFileList;
+class SaveFileDialog;
 class SingleInstance;
 
 // What the application takes from outside; tests replace every part.
@@ -36,6 +38,11 @@ struct AppEnvironment {
     // the command line or by TERMIX_SIMULATED_LOGGER, else libusb.
     std::function<std::unique_ptr<UsbLibrary>()> usbLibrary;
     const Clock* clock = nullptr; // the PC's local clock; null: the system clock
+
+    // Download dialog: where a run is saved (null: the desktop's file dialog) and the pause
+    // before each page (null: one that keeps the windows alive).
+    SaveFileDialog* saveDialog = nullptr;
+    Pause* loggerPause = nullptr;
 };
 
 // The application object: one document, one main frame with its view, the application's own
@@ -59,6 +66,8 @@ public:
     void OnRecentFile(int index);
     void OnAbout();
     void OnHelpFile();
+    // Command 32772: the download dialog, modal.
+    void OnDownloadData();
 
     CDataLoggerDoc& Document() { return *m_doc; }
     CMainFrame* MainFrame() { return m_frame.get(); }
@@ -69,7 +78,8 @@ public:
 
 private:
     void ShowRecentFiles();
-    // A fresh USB library for one dialog's exchanges with the logger.
+    // A fresh USB library for one dialog's exchanges with the logger; unless a test injected
+    // its own, the calls run off the GUI thread so that the windows stay alive meanwhile.
     std::unique_ptr<UsbLibrary> MakeLoggerLibrary() const;
 
     AppEnvironment m_env;

@@ -38,7 +38,7 @@ ChartLayout ChartInteraction::ClientLayout() {
     return ComputeLayout(size.width(), size.height());
 }
 
-void ChartInteraction::OnLeftButtonDown(QPoint point) {
+void ChartInteraction::OnLeftButtonDown(QPoint point, bool windowActive) {
     EraseCursorLine();
     const QSize size = ClientSize();
     const PixelPoint p = ToPixel(point);
@@ -51,6 +51,7 @@ void ChartInteraction::OnLeftButtonDown(QPoint point) {
     }
     m_bDragging = true;
     m_bNotMoved = true;
+    m_bAwaitingActivation = !windowActive;
     m_bandTimer.start();
     m_ptAnchor = m_ptCorner = p;
     m_bandImageSize = size;
@@ -102,6 +103,7 @@ void ChartInteraction::OnLeftButtonUp(QPoint /*point*/) {
     m_ptAnchor = ClampToPlotX(layout, m_ptAnchor);
     m_ptCorner = ClampToPlotX(layout, m_ptCorner);
     m_bDragging = false;
+    m_bAwaitingActivation = false;
     m_bandTimer.stop();
     if (!m_bNotMoved) {
         m_bZoomPending = true;
@@ -116,7 +118,10 @@ void ChartInteraction::OnLeave() {
     BandTimerTick();
 }
 
-void ChartInteraction::OnActivationChanged() {
+void ChartInteraction::OnActivationChanged(bool activated) {
+    if (std::exchange(m_bAwaitingActivation, false) && activated) {
+        return;
+    }
     if (m_bDragging) {
         DropBand();
     }
@@ -138,6 +143,7 @@ void ChartInteraction::BandTimerTick() {
 void ChartInteraction::DropBand() {
     ShowBand({});
     m_bDragging = false;
+    m_bAwaitingActivation = false;
     m_bandTimer.stop();
     // A chart paint refused during the drag (a command changed what the chart shows) is due now.
     if (std::exchange(m_bPaintHeldBack, false)) {

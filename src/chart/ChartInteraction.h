@@ -48,14 +48,17 @@ public:
     ~ChartInteraction();
 
     // Events, in client coordinates. The view forwards only the left button's press and release,
-    // and every move (it tracks the mouse without a button held).
-    void OnLeftButtonDown(QPoint point);
+    // and every move (it tracks the mouse without a button held). windowActive: whether the
+    // view's window was active when the button went down.
+    void OnLeftButtonDown(QPoint point, bool windowActive = true);
     void OnMouseMove(QPoint point);
     void OnLeftButtonUp(QPoint point);
     // The pointer left the window: the band timer's check, done at once.
     void OnLeave();
-    // The view was activated or deactivated.
-    void OnActivationChanged();
+    // The view's window was activated or deactivated. Either cancels a dragged band, except
+    // the activation that follows the very press that started the band in an inactive window:
+    // X11 and Wayland may deliver that activation after the press.
+    void OnActivationChanged(bool activated);
 
     // For PaintChart on a target of targetSize: while a band is on the window the paint draws
     // nothing; a full paint applies the pending zoom.
@@ -106,6 +109,9 @@ private:
     BandRect m_bandOnWindow; // what is inverted in the image now
     QSize m_bandImageSize;   // the image it is inverted in
     bool m_bPaintHeldBack = false;
+    // The band was started by a press in an inactive window, and that window's activation
+    // has not come yet.
+    bool m_bAwaitingActivation = false;
 
     // The cursor line and the readout.
     PixelPoint m_ptCursorLine;

@@ -128,7 +128,7 @@ void CDataLoggerView::resizeEvent(QResizeEvent* event) {
 // forwards what it is told.
 void CDataLoggerView::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton)
-        m_interaction->OnLeftButtonDown(event->position().toPoint());
+        m_interaction->OnLeftButtonDown(event->position().toPoint(), isActiveWindow());
     QWidget::mousePressEvent(event);
 }
 
@@ -151,10 +151,9 @@ void CDataLoggerView::leaveEvent(QEvent* event) {
 // Qt tells a child widget of its window's activation by WindowActivate and WindowDeactivate;
 // ActivationChange goes to the top-level window alone.
 bool CDataLoggerView::event(QEvent* event) {
-    const bool activation =
-        event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate;
-    if (activation && m_interaction)
-        m_interaction->OnActivationChanged();
+    const bool activated = event->type() == QEvent::WindowActivate;
+    if ((activated || event->type() == QEvent::WindowDeactivate) && m_interaction)
+        m_interaction->OnActivationChanged(activated);
     return QWidget::event(event);
 }
 

@@ -3,6 +3,7 @@
 #include "cli/ConsoleUi.h"
 #include "cli/RecordingInfo.h"
 #include "document/DataLoggerDoc.h"
+#include "download/DownloadedRun.h"
 #include "link/LoggerLink.h"
 #include "link/UsbLibrary.h"
 #include "platform/IniFile.h"
@@ -10,16 +11,7 @@
 #include "setup/SetupPersistence.h"
 #include "setup/SetupRules.h"
 
-#include <cstdio>
-
 namespace {
-
-std::string StampText(const CivilDateTime& t) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%02d-%02d-%04d %02d:%02d:%02d", t.day, t.month, t.year, t.hour,
-                  t.minute, t.second);
-    return buf;
-}
 
 // A status line after whatever the link reported itself, unless it would only repeat it.
 void Status(CliStreams& io, const ConsoleMessageBoxes& boxes, const std::string& text) {
@@ -54,21 +46,15 @@ int RunDownload(const DownloadCommand& cmd, UsbLibrary& usb, Pause& pause, CliSt
     }
 
     LoggerConfig config = link.m_config;
-    // A stamp that is no calendar date cannot be moved on by the delay; it is kept as the
-    // logger sent it, so the file still holds every sample.
-    if (const auto start = RecordingStart(config)) {
-        SetClockStamp(config, *start);
-    } else {
-        io.err << "Внимание: логгер передал некорректное время " << StampText(ClockStamp(config))
-               << "; время начала записи сохранено без изменений.\n";
+    if (!MoveStampToFirstSample(config)) {
+        io.err << InvalidStampText(config) << '\n';
     }
 
     auto samples = SamplesFromLogger(config, link.m_pData);
     const std::size_t held = link.m_pData.size() / 2;
     link.FreeData();
     if (!samples) {
-        io.err << "Логгер сообщил о " << config.recordedCount << " значениях, но передал только "
-               << held << ". Файл не записан.\n";
+        io.err << ShortDataText(config.recordedCount, held) << '\n';
         return kExitFailed;
     }
 

@@ -222,7 +222,7 @@ TEST_F(ChartInteractionTest, BandIsAHalftoneFrameAndMovesWithoutRepaint) {
     // A paint request during the drag draws nothing.
     EXPECT_EQ(view.Paint().outcome, ChartPaintReport::Outcome::Skipped);
     EXPECT_EQ(view.repaints, 0);
-    ui().OnActivationChanged();
+    ui().OnActivationChanged(false);
     EXPECT_FALSE(ui().IsDragging());
     // The held-back paint is made now.
     EXPECT_EQ(view.repaints, 1);
@@ -251,13 +251,43 @@ TEST_F(ChartInteractionTest, LeavingTheWindowCancelsWithinOneTick) {
     EXPECT_EQ(view.image, chart);
 }
 
-TEST_F(ChartInteractionTest, ActivationChangeCancels) {
-    view.Drag({300, 200}, {{400, 300}});
-    ui().OnActivationChanged();
+TEST_F(ChartInteractionTest, ActivationChangeEitherWayCancelsABandOfAnActiveWindow) {
+    for (const bool activated : {false, true}) {
+        view.Drag({300, 200}, {{400, 300}});
+        ui().OnActivationChanged(activated);
+        EXPECT_FALSE(ui().IsDragging()) << activated;
+        EXPECT_EQ(view.image, chart) << activated;
+        ui().OnLeftButtonUp({400, 300});
+        EXPECT_EQ(view.repaints, 0) << activated;
+    }
+}
+
+// X11 and Wayland may activate a window just after the press that activates it.
+TEST_F(ChartInteractionTest, BandOfTheActivatingClickSurvivesItsOwnActivationAndZooms) {
+    ui().OnLeftButtonDown({300, 200}, false);
+    ui().OnActivationChanged(true);
+    ui().OnMouseMove({500, 400});
+    EXPECT_TRUE(ui().IsDragging());
+    ui().OnLeftButtonUp({500, 400});
+    EXPECT_EQ(view.doc.ZoomDepth(), 2);
+    EXPECT_EQ(view.repaints, 1);
+
+    // Only that one activation: a deactivation still cancels, and so does a later change.
+    const QImage zoomed = view.image;
+    ui().OnLeftButtonDown({300, 200}, false);
+    ui().OnMouseMove({500, 400});
+    ui().OnActivationChanged(false);
     EXPECT_FALSE(ui().IsDragging());
-    EXPECT_EQ(view.image, chart);
-    ui().OnLeftButtonUp({400, 300});
-    EXPECT_EQ(view.repaints, 0);
+    EXPECT_EQ(view.image, zoomed);
+    ui().OnLeftButtonUp({500, 400});
+    ui().OnLeftButtonDown({300, 200}, false);
+    ui().OnActivationChanged(true);
+    ui().OnMouseMove({500, 400});
+    ui().OnActivationChanged(false);
+    EXPECT_FALSE(ui().IsDragging());
+    ui().OnActivationChanged(true);
+    ui().OnLeftButtonUp({500, 400});
+    EXPECT_EQ(view.doc.ZoomDepth(), 2);
 }
 
 TEST_F(ChartInteractionTest, ZoomOutAndViewAllWalkTheStack) {
@@ -363,7 +393,7 @@ TEST_F(ChartInteractionTest, PressHidesTheLineAndTheBandFreezesIt) {
     ui().OnMouseMove({400, 300});
     EXPECT_FALSE(ui().IsCursorShown());
     EXPECT_EQ(ui().MousePosition(), (PixelPoint{300, 200}));
-    ui().OnActivationChanged();
+    ui().OnActivationChanged(false);
     EXPECT_EQ(view.image, chart);
     ui().OnMouseMove({400, 300});
     EXPECT_TRUE(ui().IsCursorShown());
@@ -452,7 +482,7 @@ TEST_F(ChartInteractionTest, ReadoutHoldsStillWhileABandIsDragged) {
     const QImage withBand = view.image;
     ui().ReadoutTick();
     EXPECT_EQ(view.image, withBand);
-    ui().OnActivationChanged();
+    ui().OnActivationChanged(false);
     EXPECT_EQ(view.image, chart);
 }
 

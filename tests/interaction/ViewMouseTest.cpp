@@ -83,7 +83,7 @@ TEST_F(ViewMouseTest, DragZoomsAndTheCommandsStepBack) {
 
 // The view is a child of the main window, and Qt tells a child of its window's activation
 // only by WindowActivate and WindowDeactivate.
-TEST_F(ViewMouseTest, WindowActivationEitherWayDropsTheBand) {
+TEST_F(ViewMouseTest, WindowActivationDropsTheBandExceptAfterTheActivatingClick) {
     view.reset();
     QWidget window;
     auto* child = new CDataLoggerView(doc, dir / "loggerconfig.ini", &window);
@@ -92,15 +92,19 @@ TEST_F(ViewMouseTest, WindowActivationEitherWayDropsTheBand) {
     window.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return child->FullPaintCount() > 0; }, 5000));
     const QImage childChart = child->WindowImage();
+    const auto send = [&](QEvent::Type type, QPointF p, Qt::MouseButton button,
+                          Qt::MouseButtons held) {
+        QMouseEvent event(type, p, p, button, held, Qt::NoModifier);
+        QApplication::sendEvent(child, &event);
+    };
     const auto drag = [&] {
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(300, 200), QPointF(300, 200),
-                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(child, &press);
-        QMouseEvent move(QEvent::MouseMove, QPointF(400, 300), QPointF(400, 300), Qt::NoButton,
-                         Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(child, &move);
+        send(QEvent::MouseButtonPress, {300, 200}, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, {400, 300}, Qt::NoButton, Qt::LeftButton);
         ASSERT_TRUE(child->Interaction().IsDragging());
         ASSERT_NE(child->WindowImage(), childChart);
+    };
+    const auto release = [&] {
+        send(QEvent::MouseButtonRelease, {400, 300}, Qt::LeftButton, Qt::NoButton);
     };
 
     QApplication::setActiveWindow(&window);
@@ -108,16 +112,15 @@ TEST_F(ViewMouseTest, WindowActivationEitherWayDropsTheBand) {
     QApplication::setActiveWindow(nullptr);
     EXPECT_FALSE(child->Interaction().IsDragging());
     EXPECT_EQ(child->WindowImage(), childChart);
+    release();
+    EXPECT_EQ(doc.ZoomDepth(), 1);
 
+    // The click into the inactive window comes first, its activation after it.
     drag();
     QApplication::setActiveWindow(&window);
-    EXPECT_FALSE(child->Interaction().IsDragging());
-    EXPECT_EQ(child->WindowImage(), childChart);
-
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(400, 300), QPointF(400, 300),
-                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(child, &release);
-    EXPECT_EQ(doc.ZoomDepth(), 1);
+    EXPECT_TRUE(child->Interaction().IsDragging());
+    release();
+    EXPECT_EQ(doc.ZoomDepth(), 2);
 }
 
 TEST_F(ViewMouseTest, ReadoutFollowsThePointer) {

@@ -1,0 +1,204 @@
+#include "download/DownloadDlg.h"
+
+#include "chart/DataLoggerView.h"
+#include "document/DataLoggerDoc.h"
+#include "download/DownloadedRun.h"
+#include "download/ProgressDlg.h"
+#include "download/SaveFileDialog.h"
+#include "platform/MessageBoxes.h"
+#include "recording/RecordingFile.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <filesystem>
+
+namespace {
+
+QPushButton* MakeButton(const char* text, int id, QWidget* parent) {
+    auto* button = new QPushButton(QString::fromUtf8(text), parent);
+    button->setProperty("controlId", id);
+    button->setAccessibleName(QString::fromUtf8(text));
+    return button;
+}
+
+} // namespace
+
+CDownloadDlg::CDownloadDlg(DownloadDlgServices services, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      m_boxes(services.boxes), m_saveDialog(services.saveDialog),
+      m_pProgressDlg(new CProgressDlg(this)),
+      m_link(services.usb, services.boxes, services.pause, *m_pProgressDlg, services.timeouts),
+      m_strStatus(QString::fromUtf8(kDownloadReadyText)) {
+    setProperty("dialogId", kDialogId);
+    setModal(true);
+
+    // Template order, which is also the tab order: "Отмена" first, and it has the focus.
+    m_btnCancel = MakeButton("Отмена", kCancelId, this);
+    m_btnDownload = MakeButton("Загрузка", kDownloadId, this);
+    m_btnView = MakeButton("Просмотр", kViewId, this);
+    m_btnView->setEnabled(false);
+    m_status = new QLabel(m_strStatus, this);
+    m_status->setProperty("controlId", kStatusId);
+    m_status->setWordWrap(true);
+    m_status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_status->setFixedSize(310, 82);
+    connect(m_btnCancel, &QPushButton::clicked, this, &CDownloadDlg::reject);
+    connect(m_btnDownload, &QPushButton::clicked, this, &CDownloadDlg::OnDownload);
+    connect(m_btnView, &QPushButton::clicked, this, &CDownloadDlg::OnView);
+    setTabOrder(m_btnCancel, m_btnDownload);
+    setTabOrder(m_btnDownload, m_btnView);
+
+    auto* frame = new QGroupBox(QStringLiteral("Загрузка"), this);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_btnDownload);
+    buttons->addWidget(m_btnView);
+    buttons->addWidget(m_btnCancel);
+    auto* inside = new QVBoxLayout(frame);
+    inside->addWidget(m_status);
+    inside->addLayout(buttons);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(frame);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    setWindowTitle(QString::fromUtf8(kDownloadConnectingCaption));
+    m_btnCancel->setFocus();
+    m_timer.setInterval(kTimerIntervalMs);
+    connect(&m_timer, &QTimer::timeout, this, &CDownloadDlg::OnTimer);
+    m_timer.start();
+}
+
+CDownloadDlg::~CDownloadDlg() {
+    m_timer.stop();
+}
+
+void CDownloadDlg::OnTimer() {
+    // The caption reports the probe made at construction; an exchange under way owns the link.
+    if (m_bBusy)
+        return;
+    setWindowTitle(QString::fromUtf8(m_link.CheckConnection(0) ? kDownloadConnectedCaption
+                                                               : kDownloadNotConnectedCaption));
+}
+
+void CDownloadDlg::SetBusy(bool busy) {
+    m_bBusy = busy;
+    m_btnCancel->setEnabled(!busy);
+    // The disabled buttons lost the focus; the keyboard gets it back on the first control.
+    if (!busy && (focusWidget() == nullptr || !focusWidget()->isEnabled()))
+        m_btnCancel->setFocus();
+}
+
+void CDownloadDlg::OnDownload() {
+    if (m_bBusy || !m_btnDownload->isEnabled())
+        return;
+    m_btnDownload->setEnabled(false);
+    m_btnView->setEnabled(false);
+    SetBusy(true);
+    repaint();
+
+    if (!m_link.CheckConnection(1)) {
+        m_link.CloseLogger();
+        DownloadFailed(kDownloadCannotConnectText);
+        return;
+    }
+    const bool read = m_link.ReadData();
+    // Closed before the save dialog: the logger is not held while the user picks a name.
+    m_link.CloseLogger();
+    SetBusy(false);
+    if (!read) {
+        DownloadFailed(kDownloadNotReadText);
+        return;
+    }
+    // A block that counts more samples than were sent would make a file or chart of bytes
+    // that never came from the logger.
+    if (m_link.m_config.recordedCount > m_link.m_pData.size() / 2) {
+        m_boxes.Show(ShortDataText(m_link.m_config.recordedCount, m_link.m_pData.size() / 2),
+                     MessageIcon::Warning, MessageButtons::Ok);
+        m_link.FreeData();
+        DownloadFailed(kDownloadNotReadText);
+        return;
+    }
+    if (!MoveStampToFirstSample(m_link.m_config))
+        m_boxes.Show(InvalidStampText(m_link.m_config), MessageIcon::Warning, MessageButtons::Ok);
+
+    m_bUnsaved = true;
+    SaveRecording();
+    m_strStatus =
+        QString::fromUtf8(kDownloadDoneText)
+            .replace(QStringLiteral("%d"), QString::number(m_link.m_config.recordedCount));
+    m_btnView->setEnabled(true);
+    ShowStatus();
+}
+
+void CDownloadDlg::DownloadFailed(const char* status) {
+    SetBusy(false);
+    m_strStatus = QString::fromUtf8(status);
+    m_btnDownload->setEnabled(true);
+    ShowStatus();
+}
+
+void CDownloadDlg::ShowStatus() {
+    m_status->setText(m_strStatus);
+}
+
+bool CDownloadDlg::SaveRecording() {
+    const QString chosen = m_saveDialog.AskSavePath(this);
+    if (chosen.isEmpty())
+        return false;
+    const std::string typed = chosen.toStdString();
+    const std::string path = RecordingPathFor(typed);
+    std::error_code ec;
+    if (path != typed && std::filesystem::exists(path, ec)) {
+        const QString name =
+            QString::fromStdString(std::filesystem::path(path).filename().string());
+        const QString question = QString::fromUtf8(kDownloadReplaceQuestion).arg(name);
+        if (m_boxes.Show(question.toStdString(), MessageIcon::Question, MessageButtons::YesNo) !=
+            MessageAnswer::Yes)
+            return false;
+    }
+    auto samples = SamplesFromLogger(m_link.m_config, m_link.m_pData);
+    if (!samples)
+        return false;
+    const std::string error = WriteRecordingFile(path, {m_link.m_config, std::move(*samples)});
+    if (!error.empty()) {
+        m_boxes.Show(error, MessageIcon::Warning, MessageButtons::Ok);
+        return false;
+    }
+    m_bUnsaved = false;
+    m_strSavedName = std::filesystem::path(path).filename().string();
+    return true;
+}
+
+void CDownloadDlg::OnView() {
+    if (m_bBusy || !m_btnView->isEnabled())
+        return;
+    CDataLoggerView* view = CDataLoggerView::GetActiveChartView();
+    if (view != nullptr) {
+        if (auto samples = SamplesFromLogger(m_link.m_config, m_link.m_pData))
+            view->Document().SetRecording(m_link.m_config, std::move(*samples));
+    }
+    OnCancel();
+    if (view == nullptr)
+        return;
+    if (!m_bUnsaved)
+        view->Document().SetFileName(m_strSavedName);
+    view->InvalidateChart();
+}
+
+void CDownloadDlg::OnCancel() {
+    if (m_bUnsaved && m_boxes.Show(kDownloadUnsavedQuestion, MessageIcon::Question,
+                                   MessageButtons::YesNo) == MessageAnswer::Yes)
+        SaveRecording();
+    m_link.FreeData();
+    m_timer.stop();
+    done(QDialog::Rejected);
+}
+
+void CDownloadDlg::reject() {
+    if (m_bBusy)
+        return;
+    OnCancel();
+}

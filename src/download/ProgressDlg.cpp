@@ -1,0 +1,55 @@
+#include "download/ProgressDlg.h"
+
+#include "chart/DataLoggerView.h"
+
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+QPoint ProgressWindowPlace(const QRect& chart, QSize outer) {
+    const int left = chart.left();
+    const int right = chart.left() + chart.width();
+    return {left + (right - left) / 2 - outer.width() / 2, chart.top() + outer.height()};
+}
+
+// A frameless tool window of the dialog that owns it: it stays above that dialog, takes no
+// focus and has no caption; its own raised frame stands in for the dialog frame.
+CProgressDlg::CProgressDlg(QWidget* owner)
+    : QFrame(owner, Qt::Tool | Qt::FramelessWindowHint), m_progress(new QProgressBar(this)) {
+    setProperty("dialogId", kDialogId);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setLineWidth(2);
+    setAccessibleName(QStringLiteral("Загрузка данных"));
+
+    m_progress->setProperty("controlId", kProgressId);
+    m_progress->setAccessibleName(QStringLiteral("Загрузка данных"));
+    m_progress->setTextVisible(false);
+    m_progress->setFixedSize(338, 18);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->addWidget(m_progress);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void CProgressDlg::Create() {
+    adjustSize();
+    if (CDataLoggerView* view = CDataLoggerView::GetActiveChartView()) {
+        const QRect chart(view->mapToGlobal(QPoint(0, 0)), view->size());
+        move(ProgressWindowPlace(chart, frameGeometry().size()));
+    }
+    show();
+    m_progress->show();
+    repaint();
+}
+
+void CProgressDlg::SetRange(int lo, int hi) {
+    m_progress->setRange(lo, hi);
+}
+
+void CProgressDlg::SetPos(int pos) {
+    m_progress->setValue(pos);
+}
+
+void CProgressDlg::Destroy() {
+    hide();
+}
