@@ -240,7 +240,7 @@ TEST_F(DownloadDlgTest, DownloadSavesAtOnceWithTheFirstSampleTimeAndViewShowsThe
     EXPECT_TRUE(boxes.shown.empty()); // saved: no question
     EXPECT_TRUE(Closed());
     EXPECT_TRUE(dialog->Link().m_pData.empty());
-    EXPECT_EQ(doc.m_nCount, static_cast<int>(samples.size()));
+    EXPECT_EQ(doc.Count(), static_cast<int>(samples.size()));
     EXPECT_EQ(doc.Samples(), samples);
     EXPECT_EQ(ClockStamp(doc.m_config), (CivilDateTime{2020, 1, 1, 0, 0, 15}));
     EXPECT_EQ(doc.m_strFileName, "run.rec0");
@@ -280,7 +280,7 @@ TEST_F(DownloadDlgTest, ViewOfAnUnsavedRunAsksFirst) {
         EXPECT_EQ(boxes.shown[0].icon, MessageIcon::Question);
         EXPECT_EQ(boxes.shown[0].buttons, MessageButtons::YesNo);
         EXPECT_TRUE(Closed());
-        EXPECT_EQ(doc.m_nCount, 300);
+        EXPECT_EQ(doc.Count(), 300);
         EXPECT_EQ(doc.m_strFileName, c.fileName);
     }
     EXPECT_EQ(ReadAll(dir / "later.rec0"), ExpectedFile(LoggerBlock(300), Ramp(300)));
@@ -323,7 +323,7 @@ TEST_F(DownloadDlgTest, CancelAsksOnlyAboutAnUnsavedRun) {
         EXPECT_EQ(saves.asked, c.saveDialogs) << c.what;
         EXPECT_EQ(std::filesystem::exists(dir / "kept.rec0"), c.written) << c.what;
         EXPECT_TRUE(dialog->Link().m_pData.empty()) << c.what;
-        EXPECT_EQ(doc.m_nCount, 0) << c.what;
+        EXPECT_EQ(doc.Count(), 0) << c.what;
     }
     // The button does what Esc does.
     Open();
