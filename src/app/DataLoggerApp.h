@@ -59,6 +59,8 @@ public:
     void OnRecentFile(int index);
     void OnAbout();
     void OnHelpFile();
+    // Command 32773: the setup dialog, then the confirmation of a successful write.
+    void OnLoggerSetup();
 
     CDataLoggerDoc& Document() { return *m_doc; }
     CMainFrame* MainFrame() { return m_frame.get(); }
