@@ -191,7 +191,13 @@ void CLoggerSetupDlg::BuildControls() {
     alarmGrid->addWidget(highLabel, 2, 1);
     alarmGrid->addWidget(m_editHigh, 2, 2);
     alarmGrid->setColumnStretch(5, 1);
-    const int limitWidth = m_editLow->fontMetrics().horizontalAdvance(QStringLiteral("-0000")) * 2;
+    // The whole time text in view, and the name edit as wide.
+    const int timeWidth =
+        m_editTime->fontMetrics().horizontalAdvance(QStringLiteral("00-00-0000 00:00:00")) * 5 / 4;
+    m_editTime->setMinimumWidth(timeWidth);
+    m_editName->setMinimumWidth(timeWidth);
+    const int limitWidth =
+        m_editLow->fontMetrics().horizontalAdvance(QStringLiteral("-0000")) * 3 / 2;
     m_editLow->setFixedWidth(limitWidth);
     m_editHigh->setFixedWidth(limitWidth);
 

@@ -103,10 +103,10 @@ TEST_F(SetupCommandTest, SuccessfulWriteIsConfirmedWithItsStartMode) {
     EXPECT_TRUE(boxes.shown.empty());
 }
 
-TEST_F(SetupCommandTest, CancelSendsNothingAndConfirmsNothing) {
+TEST_F(SetupCommandTest, EnterCancelsAndNothingIsSentOrConfirmed) {
     StartWithLogger();
     const int handled = RunWithModals(*app->MainFrame(), ID_LOGGER_SETUP,
-                                      {[](QWidget* dlg) { QTest::keyClick(dlg, Qt::Key_Escape); },
+                                      {[](QWidget* dlg) { QTest::keyClick(dlg, Qt::Key_Return); },
                                        [](QWidget* dlg) { dlg->close(); }});
     EXPECT_EQ(handled, 1);
     EXPECT_TRUE(logger.Writes().empty());
