@@ -17,6 +17,8 @@
 #include "platform/CommandIds.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBoxes.h"
+#include "setup/LoggerSetupDlg.h"
+#include "setup/MessageDlg.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -66,6 +68,7 @@ bool CDataLoggerApp::InitInstance(const CommandLine& commandLine) {
     m_frame->SetCommandHandler(ID_APP_ABOUT, [this] { OnAbout(); });
     m_frame->SetCommandHandler(ID_HELP_FINDER, [this] { OnHelpFile(); });
     m_frame->SetCommandHandler(ID_DOWNLOAD_DATA, [this] { OnDownloadData(); });
+    m_frame->SetCommandHandler(ID_LOGGER_SETUP, [this] { OnLoggerSetup(); });
     m_frame->SetDropHandler([this](const QString& path) { OpenDocumentFile(path); });
     ShowRecentFiles();
 
@@ -123,6 +126,18 @@ void CDataLoggerApp::OnHelpFile() {
     const std::string path = HelpFilePath(m_env.executableFolder.toStdString());
     // A missing page or browser is not reported.
     m_env.openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+}
+
+void CDataLoggerApp::OnLoggerSetup() {
+    // The library outlives the dialog whose link talks through it.
+    const std::unique_ptr<UsbLibrary> usb = MakeLoggerLibrary();
+    CLoggerSetupDlg dialog(*usb, *m_env.messageBoxes, *m_env.clock, m_env.settingsFile,
+                           m_frame.get());
+    if (dialog.exec() == QDialog::Rejected)
+        return;
+    m_doc->m_nLastStartMode = dialog.WrittenStartMode();
+    CMessageDlg message(m_doc->m_nLastStartMode, m_frame.get());
+    message.exec();
 }
 
 std::unique_ptr<UsbLibrary> CDataLoggerApp::MakeLoggerLibrary() const {

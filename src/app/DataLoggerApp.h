@@ -68,6 +68,8 @@ public:
     void OnHelpFile();
     // Command 32772: the download dialog, modal.
     void OnDownloadData();
+    // Command 32773: the setup dialog, then the confirmation of a successful write.
+    void OnLoggerSetup();
 
     CDataLoggerDoc& Document() { return *m_doc; }
     CMainFrame* MainFrame() { return m_frame.get(); }

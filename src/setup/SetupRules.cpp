@@ -4,6 +4,7 @@
 #include "setup/SetupTables.h"
 
 #include <climits>
+#include <cstdio>
 
 namespace {
 
@@ -178,6 +179,17 @@ LoggerConfig CompleteBlock(SetupState& state, const CivilDateTime& now) {
     state.config.ledConfig =
         MakeLedConfig(state.config.periodSec, cycle, state.settings.ledAlarm != 0);
     return state.config;
+}
+
+std::string SetupTimeText(const CivilDateTime& t) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%02d-%02d-%04d %02d:%02d:%02d", t.day, t.month, t.year,
+                  t.hour, t.minute, t.second);
+    return text;
+}
+
+std::string SettingsNotSavedText(const std::string& path) {
+    return "Не удалось сохранить настройки в файле " + path + ".";
 }
 
 std::uint8_t LastStartMode(const LoggerConfig& written) {

@@ -25,6 +25,10 @@ inline constexpr const char* kSetupWriteFailedText = "Не удалось зап
 inline constexpr const char* kStartByButtonText =
     "Запись начнется после нажатия кнопки на корпусе регистратора.";
 inline constexpr const char* kStartedText = "Регистрация начата...";
+// The setup dialog's caption until its first clock tick, and after it.
+inline constexpr const char* kSetupConnectingCaption = "Подключение...";
+inline constexpr const char* kLoggerConnectedCaption = "Логгер подключен";
+inline constexpr const char* kNoConnectionCaption = "Подключение отсутствует";
 // The name edit cannot take either of these; a name from elsewhere (command line, a
 // hand-edited settings file) is refused with them.
 inline constexpr const char* kNameTooLongText =
@@ -87,6 +91,12 @@ std::optional<std::string> ValidateForWrite(const SetupState& state);
 // Completes the block for sending: the clock stamp := now, the LED byte from the period, the
 // flash cycle and the LED flag. Returns the completed block.
 LoggerConfig CompleteBlock(SetupState& state, const CivilDateTime& now);
+
+// The PC's time as the setup shows it: "09-12-2014 20:15:03".
+std::string SetupTimeText(const CivilDateTime& t);
+
+// The logger took its block, but the settings file could not be written.
+std::string SettingsNotSavedText(const std::string& path);
 
 // What the document remembers of a written block (1 by the button, 2 at once) and the
 // confirmation shown for it.

@@ -212,3 +212,8 @@ TEST(SetupRules, ConfirmationNamesTheStartMode) {
               std::string("Запись начнется после нажатия кнопки на корпусе регистратора."));
     EXPECT_EQ(kStartedText, std::string("Регистрация начата..."));
 }
+
+TEST(SetupRules, TimeTextHasTwoDigitFieldsAndAFourDigitYear) {
+    EXPECT_EQ(SetupTimeText({2014, 12, 9, 20, 15, 3}), "09-12-2014 20:15:03");
+    EXPECT_EQ(SetupTimeText({987, 1, 2, 0, 0, 0}), "02-01-0987 00:00:00");
+}
