@@ -13,9 +13,9 @@
 
 namespace {
 
-// A status line after whatever the link reported itself, unless it would only repeat it.
+// A status line after whatever the link reported itself, unless that already began with it.
 void Status(CliStreams& io, const ConsoleMessageBoxes& boxes, const std::string& text) {
-    if (boxes.LastText() != text) {
+    if (boxes.LastText().rfind(text, 0) != 0) {
         io.err << text << '\n';
     }
 }
@@ -95,6 +95,10 @@ int RunConfigure(const ConfigureCommand& cmd, UsbLibrary& usb, Pause& pause, con
         io.err << RangeWarning(state.config.tempUnit) << '\n';
         return kExitFailed;
     }
+    if (const auto problem = HumidityLimitsProblem(state.settings, settingsFile.string())) {
+        io.err << *problem << '\n';
+        return kExitFailed;
+    }
     if (const auto warning = ValidateForWrite(state)) {
         io.err << *warning << '\n';
         return kExitFailed;
@@ -123,10 +127,11 @@ int RunConfigure(const ConfigureCommand& cmd, UsbLibrary& usb, Pause& pause, con
 
     // The logger is set up whatever happens to the settings file; a failure to remember is
     // reported but does not undo that.
-    if (!SaveSetupSettings(ini, state.settings)) {
-        io.err << "Не удалось сохранить настройки в файле " << settingsFile.string() << ".\n";
-    }
     io.out << ConfirmationText(LastStartMode(block)) << '\n';
+    if (!SaveSetupSettings(ini, state.settings)) {
+        io.err << SettingsNotSavedText(settingsFile.string()) << '\n';
+        return kExitSettingsNotSaved;
+    }
     return kExitOk;
 }
 

@@ -17,6 +17,8 @@ class UsbLibrary;
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitBadArguments = 2;
+// configure: the logger took the block, but the settings file could not remember it.
+inline constexpr int kExitSettingsNotSaved = 3;
 
 // What the commands need from outside, so tests can stand in for each of them.
 struct CliStreams {

@@ -85,8 +85,11 @@ bool CLoggerLinkDlg::TimedWrite(const std::uint8_t* buf, std::uint32_t len, std:
     return status == kUsbSuccess;
 }
 
+// A library that knows why (an image it may not write, a full disk) says so under the text.
 void CLoggerLinkDlg::ShowFailure(const char* text) {
-    m_boxes.Show(text, MessageIcon::None, MessageButtons::Ok);
+    const std::string why = m_usb.LastError();
+    m_boxes.Show(why.empty() ? std::string(text) : std::string(text) + "\n\n" + why,
+                 MessageIcon::None, MessageButtons::Ok);
 }
 
 void CLoggerLinkDlg::FreeData() {

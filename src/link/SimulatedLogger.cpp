@@ -1,6 +1,7 @@
 #include "link/SimulatedLogger.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/FileErrorText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -24,7 +25,9 @@ std::string WriteLoggerImage(const std::filesystem::path& path, const ConfigByte
         return {};
     }
     return "Не удалось записать образ логгера " + path.string() + ": " +
-           (result.notRegular ? std::string("это не обычный файл") : std::strerror(result.error));
+           (result.notRegular ? std::string("это не обычный файл")
+                              : FileErrorReason(result.error)) +
+           ".";
 }
 
 SimulatedLogger::SimulatedLogger(std::filesystem::path imagePath)
@@ -74,11 +77,14 @@ bool SimulatedLogger::LoadImage() {
                       std::to_string(kConfigSize + kMaxRecordedBytes) + ".";
         return false;
     }
+    errno = 0;
     std::ifstream in(m_imagePath, std::ios::binary);
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!in || in.gcount() != static_cast<std::streamsize>(bytes.size())) {
-        m_lastError = "Образ логгера не читается: " + m_imagePath.string() + ".";
+        const int err = errno != 0 ? errno : EIO;
+        m_lastError = "Образ логгера не читается: " + m_imagePath.string() + " (" +
+                      FileErrorReason(err) + ").";
         return false;
     }
     std::copy_n(bytes.begin(), kConfigSize, m_block.begin());
@@ -161,7 +167,12 @@ int SimulatedLogger::Write(UsbHandle handle, const std::uint8_t* buf, std::uint3
         taken = std::min(len, shorter->second);
     }
     m_received.insert(m_received.end(), buf, buf + taken);
-    Receive(buf, taken);
+    // An image the user may not write is a write-protected logger: it fails the transfer
+    // at once rather than leaving the program to wait for an acknowledgement.
+    if (!Receive(buf, taken)) {
+        call.status = kUsbWriteError;
+        return call.status;
+    }
     *done = taken;
     call.count = taken;
     return call.status;
@@ -207,16 +218,15 @@ int SimulatedLogger::Read(UsbHandle handle, std::uint8_t* buf, std::uint32_t len
     return call.status;
 }
 
-void SimulatedLogger::Receive(const std::uint8_t* bytes, std::uint32_t len) {
+bool SimulatedLogger::Receive(const std::uint8_t* bytes, std::uint32_t len) {
     if (m_awaitingConfig) {
         m_awaitingConfig = false;
         if (len == kConfigSize) {
-            StoreConfig(bytes);
-            return;
+            return StoreConfig(bytes);
         }
     }
     if (len != 3) {
-        return; // not a request this logger knows
+        return true; // not a request this logger knows
     }
     const std::uint8_t a = bytes[0];
     const std::uint8_t b = bytes[1];
@@ -243,17 +253,19 @@ void SimulatedLogger::Receive(const std::uint8_t* bytes, std::uint32_t len) {
         }
         m_pageBytesLeft = 3 + len;
     }
+    return true;
 }
 
-void SimulatedLogger::StoreConfig(const std::uint8_t* block) {
+bool SimulatedLogger::StoreConfig(const std::uint8_t* block) {
     ConfigBytes stored{};
     std::copy_n(block, kConfigSize, stored.begin());
     const std::string error = WriteLoggerImage(m_imagePath, stored, {});
     if (!error.empty()) {
-        m_lastError = error; // a logger that could not store the block does not acknowledge it
-        return;
+        m_lastError = error;
+        return false;
     }
     m_block = stored;
     m_data.clear();
     m_output.assign(m_acknowledgement.begin(), m_acknowledgement.end());
+    return true;
 }

@@ -93,8 +93,9 @@ public:
 
 private:
     bool LoadImage();
-    void Receive(const std::uint8_t* bytes, std::uint32_t len);
-    void StoreConfig(const std::uint8_t* block);
+    // False when the logger refuses what was sent: a block its image cannot store.
+    bool Receive(const std::uint8_t* bytes, std::uint32_t len);
+    bool StoreConfig(const std::uint8_t* block);
     Call& Record(Op op);
 
     std::filesystem::path m_imagePath;

@@ -40,7 +40,9 @@ public:
     virtual int SetTimeouts(std::uint32_t readMs, std::uint32_t writeMs) = 0;
     virtual int GetTimeouts(std::uint32_t* readMs, std::uint32_t* writeMs) = 0;
 
-    // Why the last failed Open failed, in words the user can act on (for example a missing
-    // USB permission); empty when the plain answer is "no logger attached".
+    // Why the last failed call failed, in words the user can act on (a missing USB
+    // permission, an image that may not be written); empty when there is nothing to add to
+    // the plain answer ("no logger attached", "the transfer failed"). A successful Open
+    // clears it.
     virtual std::string LastError() const { return {}; }
 };

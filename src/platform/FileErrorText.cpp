@@ -1,6 +1,7 @@
 #include "platform/FileErrorText.h"
 
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -38,5 +39,28 @@ std::string FileErrorText(int errnoValue, const std::string& path) {
         return WithPath("A hardware I/O error was reported while accessing %1.", path);
     default:
         return WithPath("An unexpected error occurred while accessing %1.", path);
+    }
+}
+
+std::string FileErrorReason(int errnoValue) {
+    switch (errnoValue) {
+    case EACCES:
+    case EPERM:
+        return "нет прав доступа";
+    case EROFS:
+        return "файловая система доступна только для чтения";
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return "нет места на диске";
+    case ENOENT:
+    case ENOTDIR:
+        return "файл или папка не найдены";
+    case EISDIR:
+        return "это папка, а не файл";
+    case EIO:
+        return "ошибка ввода-вывода";
+    default:
+        return std::strerror(errnoValue);
     }
 }

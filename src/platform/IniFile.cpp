@@ -219,7 +219,9 @@ bool IniFile::WriteStrings(const std::string& section,
     for (const auto& [key, value] : entries) {
         const auto keyBytes = cp1251::FromUtf8(key);
         const auto valueBytes = cp1251::FromUtf8(value);
-        if (!keyBytes || !valueBytes) {
+        // A line break would give the file a line of the value's choosing.
+        if (!keyBytes || !valueBytes || key.find_first_of("\r\n=[") != std::string::npos ||
+            value.find_first_of("\r\n") != std::string::npos) {
             return false;
         }
         PutValue(lines, *sectionBytes, *keyBytes, *valueBytes);

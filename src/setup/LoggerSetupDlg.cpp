@@ -47,13 +47,14 @@ QLabel* LabelFor(QWidget* control, const char* text, QWidget* parent) {
     return label;
 }
 
-// The logger keeps its name in Windows-1251: a character it cannot hold is refused as it is
-// typed or pasted.
+// The logger keeps its name in Windows-1251: a character it cannot hold, or a control
+// character, is refused as it is typed or pasted.
 class Cp1251Validator final : public QValidator {
 public:
     using QValidator::QValidator;
     State validate(QString& input, int& /*pos*/) const override {
-        return cp1251::FromUtf8(input.toStdString()) ? Acceptable : Invalid;
+        const std::string utf8 = input.toStdString();
+        return cp1251::FromUtf8(utf8) && !HasControlCharacter(utf8) ? Acceptable : Invalid;
     }
 };
 
@@ -362,6 +363,10 @@ void CLoggerSetupDlg::Refresh() {
 void CLoggerSetupDlg::OnSet() {
     if (m_bWriting)
         return;
+    if (const auto problem = HumidityLimitsProblem(m_state.settings, m_ini.Path().string())) {
+        m_boxes.Show(*problem, MessageIcon::Warning, MessageButtons::Ok);
+        return;
+    }
     if (const auto warning = ValidateForWrite(m_state)) {
         m_boxes.Show(*warning, MessageIcon::Warning, MessageButtons::Ok);
         return;

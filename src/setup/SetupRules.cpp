@@ -69,9 +69,27 @@ const char* RangeWarning(std::uint8_t tempUnit) {
     return tempUnit != 0 ? kFahrenheitRangeText : kCelsiusRangeText;
 }
 
+bool HasControlCharacter(std::string_view utf8) {
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        if (b < 0x20 || b == 0x7F) {
+            return true;
+        }
+        // U+0080 ... U+009F, the C1 controls.
+        if (b == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::optional<std::string> NameProblem(const std::string& utf8) {
+    // A line break in a name would end up as a line of its own in the settings file.
+    if (HasControlCharacter(utf8)) {
+        return kNameControlText;
+    }
     const auto length = cp1251::EncodedLength(utf8);
-    if (!length || utf8.find('\0') != std::string::npos) {
+    if (!length) {
         return kNameCharacterText;
     }
     if (*length > 15) {
@@ -198,4 +216,42 @@ std::uint8_t LastStartMode(const LoggerConfig& written) {
 
 const char* ConfirmationText(int lastStartMode) {
     return lastStartMode == 1 ? kStartByButtonText : kStartedText;
+}
+
+namespace {
+
+bool StartsWithNumber(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) {
+        ++i;
+    }
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+        ++i;
+    }
+    return i < text.size() && text[i] >= '0' && text[i] <= '9';
+}
+
+} // namespace
+
+std::optional<std::string> HumidityLimitsProblem(const SetupSettings& settings,
+                                                 const std::string& settingsPath) {
+    const std::pair<const char*, const std::string*> limits[] = {
+        {"RHLOWALARM", &settings.rhLow},
+        {"RHHIGHALARM", &settings.rhHigh},
+    };
+    for (const auto& [key, value] : limits) {
+        if (value->empty()) {
+            return std::string("Граница влажности ") + key + " в файле настроек " + settingsPath +
+                   " пуста.";
+        }
+        if (!StartsWithNumber(*value)) {
+            return std::string("Граница влажности ") + key + " в файле настроек " + settingsPath +
+                   " не является числом: \"" + *value + "\".";
+        }
+    }
+    if (IntegerValue(settings.rhHigh) <= IntegerValue(settings.rhLow)) {
+        return "Границы влажности в файле настроек " + settingsPath + " неверны: RHHIGHALARM (" +
+               settings.rhHigh + ") должна быть больше RHLOWALARM (" + settings.rhLow + ").";
+    }
+    return std::nullopt;
 }

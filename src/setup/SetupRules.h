@@ -35,6 +35,11 @@ inline constexpr const char* kNameTooLongText =
     "Имя логгера должно содержать не более 15 символов.";
 inline constexpr const char* kNameCharacterText =
     "Имя логгера содержит символ, которого нет в кодировке Windows-1251.";
+inline constexpr const char* kNameControlText =
+    "Имя логгера не может содержать управляющие символы (перевод строки, табуляцию и т. п.).";
+
+// C0 and C1 control characters and DEL: never part of a name.
+bool HasControlCharacter(std::string_view utf8);
 
 // Leading blanks, an optional sign, then decimal digits up to the first other character;
 // a text without digits is 0. Saturates at the ends of int.
@@ -87,6 +92,12 @@ void SetLedAlarm(SetupState& state, bool on);
 
 // The checks of "Установить" in their order; the warning to show, or nothing.
 std::optional<std::string> ValidateForWrite(const SetupState& state);
+
+// The humidity limits have no field of their own: they come from the settings file as they
+// stand. What is wrong with them, naming the file and the key, so the user does not look for
+// the fault in the temperature limits.
+std::optional<std::string> HumidityLimitsProblem(const SetupSettings& settings,
+                                                 const std::string& settingsPath);
 
 // Completes the block for sending: the clock stamp := now, the LED byte from the period, the
 // flash cycle and the LED flag. Returns the completed block.

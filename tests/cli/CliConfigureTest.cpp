@@ -4,6 +4,10 @@
 #include "platform/IniFile.h"
 #include "setup/SetupRules.h"
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 const CivilDateTime kNow{2014, 12, 9, 20, 15, 3};
@@ -193,11 +197,84 @@ TEST_F(CliConfigure, LoggerFailuresKeepTheSettingsFile) {
     }
 }
 
+// Scripts must be able to tell "set up and remembered" from "set up, not remembered".
 TEST_F(CliConfigure, UnwritableSettingsFileIsReportedAfterTheLoggerIsSet) {
     std::filesystem::create_directories(m_ini); // a folder where the file should be
-    ASSERT_EQ(Configure(Named("Склад")), kExitOk);
+    ASSERT_EQ(Configure(Named("Склад")), kExitSettingsNotSaved);
     EXPECT_EQ(m_streams.err.str(),
               "Не удалось сохранить настройки в файле " + m_ini.string() + ".\n");
     EXPECT_EQ(m_streams.out.str(), std::string(kStartByButtonText) + "\n");
     EXPECT_EQ(ReadAll(m_image).size(), kConfigSize);
+}
+
+// A settings file can never gain a line from a name, and a terminal never gets a raw escape.
+TEST_F(CliConfigure, NamesWithControlCharactersAreRefused) {
+    for (const char* name : {"Склад\n[X]", "a\tb", "\x1b[31m", "a\x7f", "a\xC2\x85"}) {
+        CapturedStreams s;
+        CliStreams io{s.out, s.err, false};
+        EXPECT_EQ(RunConfigure(Named(name), m_logger, m_pause, m_clock, m_ini, io), kExitFailed);
+        EXPECT_EQ(s.err.str(), std::string(kNameControlText) + "\n");
+    }
+    EXPECT_EQ(ReadAll(m_image), m_oldImage);
+    EXPECT_FALSE(std::filesystem::exists(m_ini));
+}
+
+TEST_F(CliConfigure, UnusableHumidityLimitsAreNamedWithFileAndKey) {
+    const std::string file = m_ini.string();
+    const std::pair<std::string, std::string> cases[] = {
+        {"RHLOWALARM=\r\n", "Граница влажности RHLOWALARM в файле настроек " + file + " пуста."},
+        {"RHHIGHALARM=abc\r\n", "Граница влажности RHHIGHALARM в файле настроек " + file +
+                                    " не является числом: \"abc\"."},
+        {"RHLOWALARM=80\r\n", "Границы влажности в файле настроек " + file +
+                                  " неверны: RHHIGHALARM (75) должна быть больше RHLOWALARM (80)."},
+    };
+    for (const auto& [line, message] : cases) {
+        std::filesystem::create_directories(m_ini.parent_path());
+        WriteAll(m_ini, "[LOGGER CONFIG]\r\n" + line);
+        CapturedStreams s;
+        CliStreams io{s.out, s.err, false};
+        EXPECT_EQ(RunConfigure(Named("Склад"), m_logger, m_pause, m_clock, m_ini, io), kExitFailed);
+        EXPECT_EQ(s.err.str(), message + "\n");
+        EXPECT_EQ(FileText(m_ini), "[LOGGER CONFIG]\r\n" + line);
+    }
+    EXPECT_EQ(ReadAll(m_image), m_oldImage);
+}
+
+// The simulated logger may do no more to its image than its user may: a read-only image is a
+// write-protected logger. Root may write anything, so a root run checks as "nobody".
+TEST_F(CliConfigure, AReadOnlyImageIsAWriteProtectedLogger) {
+    ::chmod(m_dir.Path().c_str(), 0777);
+    ::chmod(m_image.c_str(), 0444);
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            ::_exit(2);
+        }
+        SimulatedLogger logger(m_image);
+        CapturedStreams s;
+        CliStreams io{s.out, s.err, false};
+        const int rc = RunConfigure(Named("Склад"), logger, m_pause, m_clock, m_ini, io);
+        const std::string err = s.err.str();
+        ::write(pipeFds[1], err.data(), err.size());
+        ::_exit(rc);
+    }
+    ::close(pipeFds[1]);
+    std::string err;
+    char buf[512];
+    for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;) {
+        err.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), kExitFailed);
+    EXPECT_EQ(err, std::string(kSetupWriteFailedText) + "\n\nНе удалось записать образ логгера " +
+                       m_image.string() + ": нет прав доступа.\n");
+    EXPECT_EQ(ReadAll(m_image), m_oldImage);
+    EXPECT_FALSE(std::filesystem::exists(m_ini));
 }

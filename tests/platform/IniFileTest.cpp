@@ -5,6 +5,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -100,4 +102,60 @@ TEST(IniFile, WriteRefusesWhatItCannotReadAndLeavesItAlone) {
     EXPECT_FALSE(ini.WriteInt("LOGGER CONFIG", "TEMPUNIT", 1));
     ::chmod((dir / "a.ini").c_str(), 0600);
     EXPECT_EQ(Text(dir / "a.ini"), "[VIEW CONFIG]\r\nSELECTBACK=2\r\n");
+}
+
+// A private file stays private; a link stays a link and the file it names is written.
+TEST(IniFile, WritesKeepPermissionsAndWriteThroughLinks) {
+    TempDir dir;
+    WriteAll(dir / "private.ini", "[S]\r\nA=1\r\n");
+    ::chmod((dir / "private.ini").c_str(), 0600);
+    IniFile priv(dir / "private.ini");
+    ASSERT_TRUE(priv.WriteString("S", "A", "2"));
+    EXPECT_EQ(std::filesystem::status(dir / "private.ini").permissions() &
+                  std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    std::filesystem::create_directory(dir / "real");
+    WriteAll(dir / "real" / "loggerconfig.ini", "[S]\r\nA=1\r\n");
+    std::filesystem::create_symlink(dir / "real" / "loggerconfig.ini", dir / "link.ini");
+    IniFile linked(dir / "link.ini");
+    ASSERT_TRUE(linked.WriteString("S", "A", "3"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.ini"));
+    EXPECT_EQ(Text(dir / "real" / "loggerconfig.ini"), "[S]\r\nA=3\r\n");
+}
+
+// A value can never add a line or a section of its own to the file.
+TEST(IniFile, LineBreaksInKeysAndValuesAreRefused) {
+    TempDir dir;
+    WriteAll(dir / "a.ini", "[S]\r\nA=1\r\n");
+    IniFile ini(dir / "a.ini");
+    EXPECT_FALSE(ini.WriteString("S", "A", "x\r\n[VIEW CONFIG]"));
+    EXPECT_FALSE(ini.WriteString("S", "A", "x\ny"));
+    EXPECT_FALSE(ini.WriteString("S", "B\nC", "1"));
+    EXPECT_FALSE(ini.WriteString("S", "B=C", "1"));
+    EXPECT_FALSE(ini.WriteStrings("S", {{"A", "2"}, {"B", "x\ry"}}));
+    EXPECT_EQ(Text(dir / "a.ini"), "[S]\r\nA=1\r\n");
+}
+
+// Renaming over a read-only file would get round its protection. Root may write anything, so
+// a root run checks as "nobody".
+TEST(IniFile, AReadOnlyFileIsNotReplaced) {
+    TempDir dir;
+    ::chmod(dir.Path().c_str(), 0777);
+    WriteAll(dir / "ro.ini", "[S]\r\nA=1\r\n");
+    ::chmod((dir / "ro.ini").c_str(), 0444);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            ::_exit(2);
+        }
+        IniFile ini(dir / "ro.ini");
+        ::_exit(ini.WriteString("S", "A", "2") ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Text(dir / "ro.ini"), "[S]\r\nA=1\r\n");
 }

@@ -264,3 +264,19 @@ TEST(RecordingWrite, AWriteThatFailsPartWayLeavesTheOldFileWhole) {
     EXPECT_EQ(Bytes(ReadAll(path)), EncodeRecording(old));
     EXPECT_EQ(EntriesIn(dir.Path()), 1U);
 }
+
+// A FIFO or device under the name is never opened for writing (that would block or write into
+// the device): the save is refused and the thing stays as it was.
+TEST(RecordingWrite, TargetsThatAreNoRegularFileAreRefused) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "pipe.rec0").c_str(), 0644), 0);
+    fs::create_symlink("/dev/null", dir / "null.rec0");
+    for (const char* name : {"pipe.rec0", "null.rec0"}) {
+        const std::string path = (dir / name).string();
+        EXPECT_EQ(WriteRecordingFile(path, MakeRun({1, 2})),
+                  "Запись в " + path + " невозможна: это не обычный файл.");
+    }
+    EXPECT_TRUE(fs::is_fifo(dir / "pipe.rec0"));
+    EXPECT_TRUE(fs::is_symlink(dir / "null.rec0"));
+    EXPECT_EQ(EntriesIn(dir.Path()), 2U);
+}
