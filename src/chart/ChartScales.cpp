@@ -124,12 +124,17 @@ CivilDateTime SampleTime(const LoggerConfig& config, int sampleNumber) {
     return t;
 }
 
+// A recording whose stamp is no date has no times: "--", never negative or made-up numbers.
 std::string TimeLabel(const CivilDateTime& t) {
-    return Format("%02d:%02d:%02d", t.hour, t.minute, t.second);
+    return IsValid(t) ? Format("%02d:%02d:%02d", t.hour, t.minute, t.second) : "--";
 }
 
 std::string DateLabel(const CivilDateTime& t) {
-    return Format("%02d-%02d-%04d", t.day, t.month, t.year);
+    return IsValid(t) ? Format("%02d-%02d-%04d", t.day, t.month, t.year) : "--";
+}
+
+std::string DateTimeLabel(const CivilDateTime& t) {
+    return IsValid(t) ? DateLabel(t) + " " + TimeLabel(t) : "--";
 }
 
 std::string ValueLabel(int tenths) {
@@ -143,9 +148,7 @@ std::string UnitLabel(const LoggerConfig& config) {
 std::string PeriodLabel(const LoggerConfig& config, int first, int last) {
     const CivilDateTime a = SampleTime(config, first);
     const CivilDateTime b = SampleTime(config, last);
-    return Format("Начало:%02d-%02d-%04d %02d:%02d:%02d    Конец:%02d-%02d-%04d %02d:%02d:%02d",
-                  a.day, a.month, a.year, a.hour, a.minute, a.second, b.day, b.month, b.year,
-                  b.hour, b.minute, b.second);
+    return "Начало:" + DateTimeLabel(a) + "    Конец:" + DateTimeLabel(b);
 }
 
 std::optional<int> AlarmTenths(float limit) {

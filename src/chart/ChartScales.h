@@ -58,6 +58,8 @@ CivilDateTime SampleTime(const LoggerConfig& config, int sampleNumber);
 
 std::string TimeLabel(const CivilDateTime& t);     // "hh:mm:ss"
 std::string DateLabel(const CivilDateTime& t);     // "dd-mm-yyyy"
+std::string DateTimeLabel(const CivilDateTime& t); // "dd-mm-yyyy hh:mm:ss"
+// Each of the three gives "--" for a time that is no valid date (SampleTime of a bad stamp).
 std::string ValueLabel(int tenths);                // "%.1f" of tenths * 0.1
 std::string UnitLabel(const LoggerConfig& config); // "(C)" or "(F)"
 

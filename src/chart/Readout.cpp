@@ -34,17 +34,13 @@ template <typename... Args> std::string Format(const char* format, Args... args)
 } // namespace
 
 std::string SampleReadoutText(const CivilDateTime& time, int tenths) {
-    return Format("                 Время:%02d-%02d-%04d %02d:%02d:%02d            "
-                  "Температура:%s            ",
-                  time.day, time.month, time.year, time.hour, time.minute, time.second,
-                  OneDecimal(tenths / 10.0).c_str());
+    return "                 Время:" + DateTimeLabel(time) +
+           "            Температура:" + OneDecimal(tenths / 10.0) + "            ";
 }
 
 std::string SpanReadoutText(const CivilDateTime& begin, const CivilDateTime& end) {
-    return Format("           Начало:%02d-%02d-%04d %02d:%02d:%02d   "
-                  "Конец:%02d-%02d-%04d %02d:%02d:%02d           ",
-                  begin.day, begin.month, begin.year, begin.hour, begin.minute, begin.second,
-                  end.day, end.month, end.year, end.hour, end.minute, end.second);
+    return "           Начало:" + DateTimeLabel(begin) + "   Конец:" + DateTimeLabel(end) +
+           "           ";
 }
 
 std::string AlarmReadoutText(double lowAlarm, double highAlarm) {

@@ -2,6 +2,7 @@
 
 #include "cli/ConsoleUi.h"
 #include "cli/RecordingInfo.h"
+#include "cli/TerminalText.h"
 #include "document/DataLoggerDoc.h"
 #include "download/DownloadedRun.h"
 #include "link/LoggerLink.h"
@@ -64,7 +65,8 @@ int RunDownload(const DownloadCommand& cmd, UsbLibrary& usb, Pause& pause, CliSt
         io.err << error << '\n';
         return kExitFailed;
     }
-    io.out << "Передача " << config.recordedCount << " значений закончена: " << path << '\n';
+    io.out << "Передача " << config.recordedCount << " значений закончена: " << TerminalText(path)
+           << '\n';
     return kExitOk;
 }
 
@@ -148,9 +150,12 @@ int RunInfo(const InfoCommand& cmd, CliStreams& io) {
         return kExitFailed;
     }
     if (!doc.HasRecording()) {
-        io.err << "Файл " << full.lexically_normal().string()
+        io.err << "Файл " << TerminalText(full.lexically_normal().string())
                << " не содержит записи: в нем меньше двух значений.\n";
         return kExitFailed;
+    }
+    for (const std::string& warning : RecordingInfoWarnings(doc)) {
+        io.err << warning << '\n';
     }
     io.out << (cmd.json ? RecordingInfoJson(doc) : RecordingInfoText(doc));
     return kExitOk;

@@ -1,8 +1,11 @@
 #include "cli/ConsoleUi.h"
 
+#include "cli/TerminalText.h"
+
 MessageAnswer ConsoleMessageBoxes::Show(const std::string& text, MessageIcon /*icon*/,
                                         MessageButtons buttons) {
-    m_err << text << '\n' << std::flush;
+    // Messages carry paths and names, which may hold anything.
+    m_err << TerminalText(text, true) << '\n' << std::flush;
     m_last = text;
     return buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
 }

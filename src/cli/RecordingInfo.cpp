@@ -1,5 +1,6 @@
 #include "cli/RecordingInfo.h"
 
+#include "cli/TerminalText.h"
 #include "document/DataLoggerDoc.h"
 
 #include <algorithm>
@@ -72,13 +73,33 @@ MinMax Extremes(const CDataLoggerDoc& doc) {
 
 } // namespace
 
+bool HasValidStart(const LoggerConfig& config) {
+    return config.year <= 9999 && IsValid(ClockStamp(config));
+}
+
+std::vector<std::string> RecordingInfoWarnings(const CDataLoggerDoc& doc) {
+    const LoggerConfig& c = doc.m_config;
+    std::vector<std::string> warnings;
+    if (!HasValidStart(c)) {
+        warnings.push_back("Внимание: время начала записи в файле не является датой (" +
+                           StampText(ClockStamp(c), "%02d-%02d-%04d %02d:%02d:%02d") +
+                           "); время значений не вычисляется.");
+    }
+    if (c.periodSec == 0) {
+        warnings.push_back(
+            "Внимание: период регистрации в файле равен 0 с; у всех значений одно время.");
+    }
+    return warnings;
+}
+
 std::string RecordingInfoText(const CDataLoggerDoc& doc) {
     const LoggerConfig& c = doc.m_config;
     const std::string unit = IsFahrenheit(c) ? " °F" : " °C";
     const MinMax m = Extremes(doc);
     std::string out;
-    out += "Имя логгера: " + LoggerName(c) + "\n";
-    out += "Начало записи: " + StampText(ClockStamp(c), "%02d-%02d-%04d %02d:%02d:%02d") + "\n";
+    out += "Имя логгера: " + TerminalText(LoggerName(c)) + "\n";
+    out += "Начало записи: " + StampText(ClockStamp(c), "%02d-%02d-%04d %02d:%02d:%02d") +
+           (HasValidStart(c) ? "" : " (некорректная дата)") + "\n";
     out += "Период регистрации: " + std::to_string(c.periodSec) + " с\n";
     out += "Количество значений: " + std::to_string(doc.Count()) + "\n";
     out += "Единицы измерения:" + unit + "\n";
@@ -96,7 +117,15 @@ std::string RecordingInfoJson(const CDataLoggerDoc& doc) {
     const MinMax m = Extremes(doc);
     std::string out = "{";
     out += "\"name\":" + JsonString(LoggerName(c));
-    out += ",\"start\":\"" + IsoStamp(ClockStamp(c)) + "\"";
+    if (HasValidStart(c)) {
+        out += ",\"start\":\"" + IsoStamp(ClockStamp(c)) + "\"";
+    } else {
+        const CivilDateTime t = ClockStamp(c);
+        out += ",\"start\":null,\"rawStart\":{\"year\":" + std::to_string(c.year) +
+               ",\"month\":" + std::to_string(t.month) + ",\"day\":" + std::to_string(t.day) +
+               ",\"hour\":" + std::to_string(t.hour) + ",\"minute\":" + std::to_string(t.minute) +
+               ",\"second\":" + std::to_string(t.second) + "}";
+    }
     out += ",\"periodSec\":" + std::to_string(c.periodSec);
     out += ",\"count\":" + std::to_string(doc.Count());
     out += std::string(",\"unit\":\"") + (IsFahrenheit(c) ? "F" : "C") + "\"";

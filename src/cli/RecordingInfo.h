@@ -1,10 +1,18 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class CDataLoggerDoc;
+struct LoggerConfig;
 
 // What `info` prints of a loaded recording: as lines for a reader, or as one JSON object.
 // Temperatures are tenths of a degree in the recording's unit; the alarm limits are degrees.
 std::string RecordingInfoText(const CDataLoggerDoc& doc);
 std::string RecordingInfoJson(const CDataLoggerDoc& doc);
+
+// A clock stamp that is a calendar date the chart can count from.
+bool HasValidStart(const LoggerConfig& config);
+
+// What is odd about the recording's times (no date, period 0), for stderr.
+std::vector<std::string> RecordingInfoWarnings(const CDataLoggerDoc& doc);

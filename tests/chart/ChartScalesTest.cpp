@@ -197,7 +197,8 @@ TEST(ChartScalesTest, SampleTimes) {
     EXPECT_EQ(DateLabel(SampleTime(Stamp(2014, 1, 1, 0, 0, 0, 86400), 32767)), "18-09-2103");
 }
 
-TEST(ChartScalesTest, InvalidStampGivesMinusOneEverywhere) {
+// Nothing computes with a stamp that is no date, and no label shows made-up numbers.
+TEST(ChartScalesTest, InvalidStampGivesNoTimes) {
     const CivilDateTime minusOne{-1, -1, -1, -1, -1, -1};
     for (const LoggerConfig& c : {Stamp(2014, 0, 1, 0, 0, 0, 10), Stamp(2014, 4, 31, 0, 0, 0, 10),
                                   Stamp(2014, 2, 29, 0, 0, 0, 10), Stamp(2014, 1, 1, 24, 0, 0, 10),
@@ -208,8 +209,10 @@ TEST(ChartScalesTest, InvalidStampGivesMinusOneEverywhere) {
     LoggerConfig huge = Stamp(2014, 1, 1, 0, 0, 0, 10);
     huge.year = 0xFFFFFFFFu;
     EXPECT_EQ(SampleTime(huge, 1), minusOne);
-    EXPECT_EQ(TimeLabel(minusOne), "-1:-1:-1");
-    EXPECT_EQ(DateLabel(minusOne), "-1--1--001");
+    EXPECT_EQ(TimeLabel(minusOne), "--");
+    EXPECT_EQ(DateLabel(minusOne), "--");
+    EXPECT_EQ(DateTimeLabel(minusOne), "--");
+    EXPECT_EQ(PeriodLabel(Stamp(2014, 4, 31, 0, 0, 0, 10), 1, 5), "Начало:--    Конец:--");
     // A valid stamp whose samples run past the year 9999.
     EXPECT_EQ(SampleTime(Stamp(9999, 12, 31, 0, 0, 0, 0xFFFFFFFFu), 32767), minusOne);
     EXPECT_EQ(SampleTime(Stamp(9999, 12, 31, 0, 0, 0, 86400), 3), minusOne);

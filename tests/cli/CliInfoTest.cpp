@@ -81,6 +81,40 @@ TEST_F(CliInfo, FahrenheitRecording) {
                            "\"min\":319,\"max\":1041,\"axisTop\":1220,\"axisBottom\":140}\n");
 }
 
+// Opened as the program opens it, but nothing computes with a date that does not exist.
+TEST_F(CliInfo, ImpossibleStampAndZeroPeriodAreWarnedAbout) {
+    const LoggerConfig block =
+        ConfigBuilder().Count(2).Period(0).Stamp({2015, 4, 31, 10, 0, 0}).Name("X");
+    WriteAll(m_dir / "odd.rec0", Concat({Bytes("TVX"), BlockBytes(block), SampleBytes({1, 2})}));
+    const std::string warnings =
+        "Внимание: время начала записи в файле не является датой (31-04-2015 10:00:00); время "
+        "значений не вычисляется.\n"
+        "Внимание: период регистрации в файле равен 0 с; у всех значений одно время.\n";
+    ASSERT_EQ(Run({"info", "--json", Path("odd.rec0")}), kExitOk);
+    EXPECT_EQ(m_err.str(), warnings);
+    EXPECT_EQ(m_out.str(), "{\"name\":\"X\",\"start\":null,\"rawStart\":{\"year\":2015,"
+                           "\"month\":4,\"day\":31,\"hour\":10,\"minute\":0,\"second\":0},"
+                           "\"periodSec\":0,\"count\":2,\"unit\":\"C\",\"lowAlarm\":0,"
+                           "\"highAlarm\":0,\"min\":1,\"max\":2,\"axisTop\":400,"
+                           "\"axisBottom\":0}\n");
+    ASSERT_EQ(Run({"info", Path("odd.rec0")}), kExitOk);
+    EXPECT_NE(m_out.str().find("Начало записи: 31-04-2015 10:00:00 (некорректная дата)\n"),
+              std::string::npos);
+}
+
+// A name from a file reaches the terminal with its control characters escaped; JSON keeps
+// its own escapes.
+TEST_F(CliInfo, ControlCharactersInNamesAreEscapedOnTheTerminal) {
+    LoggerConfig block = ConfigBuilder().Count(2).Period(60).Stamp({2015, 3, 5, 10, 0, 0});
+    const char raw[] = "\x1b[2Jab\tc";
+    std::copy(std::begin(raw), std::end(raw), block.loggerName.begin());
+    WriteAll(m_dir / "esc.rec0", Concat({Bytes("TVX"), BlockBytes(block), SampleBytes({1, 2})}));
+    ASSERT_EQ(Run({"info", Path("esc.rec0")}), kExitOk);
+    EXPECT_EQ(m_out.str().substr(0, m_out.str().find('\n')), "Имя логгера: \\x1b[2Jab\\x09c");
+    ASSERT_EQ(Run({"info", "--json", Path("esc.rec0")}), kExitOk);
+    EXPECT_EQ(m_out.str().substr(0, 28), "{\"name\":\"\\u001b[2Jab\\u0009c\"");
+}
+
 TEST_F(CliInfo, BadFilesAreRefusedWithTheirMessages) {
     LoggerConfig block = ConfigBuilder().Count(4);
     const auto whole = Concat({Bytes("TVX"), BlockBytes(block), SampleBytes({1, 2, 3, 4})});

@@ -87,6 +87,14 @@ TEST(ReadoutTexts, OneDecimalAlwaysAndASignForNegatives) {
               Blanks(22) + "Температура.(LA: 0.0--HA: 25.0)" + Blanks(22));
 }
 
+TEST(ReadoutTexts, ATimeThatIsNoDateShowsDashes) {
+    const CivilDateTime none{-1, -1, -1, -1, -1, -1};
+    EXPECT_EQ(SampleReadoutText(none, 5),
+              Blanks(17) + "Время:--" + Blanks(12) + "Температура:0.5" + Blanks(12));
+    EXPECT_EQ(SpanReadoutText(none, none),
+              Blanks(11) + "Начало:--" + Blanks(3) + "Конец:--" + Blanks(11));
+}
+
 // The application object adopts the user's locale; a Russian one writes a decimal comma.
 // The locale is compiled once into the build folder when the system has none.
 bool UseRussianNumbers() {
