@@ -277,6 +277,8 @@ TEST_F(SetupDialogTest, NameRefusesWhatTheLoggerCannotHold) {
     EXPECT_EQ(Edit(1013)->text(), U("Склад №1"));
     TypeKeys(Edit(1013), U("☃"));
     EXPECT_EQ(Edit(1013)->text(), U("Склад №1"));
+    Edit(1013)->insert(QStringLiteral("\tX\x1b")); // as a paste would bring it
+    EXPECT_EQ(Edit(1013)->text(), U("Склад №1"));
     Type(1013, U("АБВГДЕЖЗИЙКЛМНОП"));
     EXPECT_EQ(Edit(1013)->text(), U("АБВГДЕЖЗИЙКЛМНО"));
     EXPECT_EQ(LoggerName(dialog->State().config), "АБВГДЕЖЗИЙКЛМНО");
