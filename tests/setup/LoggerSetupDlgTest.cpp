@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -277,7 +278,8 @@ TEST_F(SetupDialogTest, NameRefusesWhatTheLoggerCannotHold) {
     EXPECT_EQ(Edit(1013)->text(), U("Склад №1"));
     TypeKeys(Edit(1013), U("☃"));
     EXPECT_EQ(Edit(1013)->text(), U("Склад №1"));
-    Edit(1013)->insert(QStringLiteral("\tX\x1b")); // as a paste would bring it
+    QApplication::clipboard()->setText(QStringLiteral("\tX\x1b"));
+    Edit(1013)->paste();
     EXPECT_EQ(Edit(1013)->text(), U("Склад №1"));
     Type(1013, U("АБВГДЕЖЗИЙКЛМНОП"));
     EXPECT_EQ(Edit(1013)->text(), U("АБВГДЕЖЗИЙКЛМНО"));
