@@ -103,27 +103,6 @@ int LabelCapacity(int length, int cell) {
     return length / cell;
 }
 
-CivilDateTime SampleTime(const LoggerConfig& config, int sampleNumber) {
-    constexpr CivilDateTime kInvalid{-1, -1, -1, -1, -1, -1};
-    const CivilDateTime stamp = ClockStamp(config);
-    if (config.year > 9999 || !IsValid(stamp)) {
-        return kInvalid;
-    }
-    const std::int64_t offset =
-        (static_cast<std::int64_t>(sampleNumber) - 1) * static_cast<std::int64_t>(config.periodSec);
-    // Ten thousand years, in round figures: anything further is off the calendar anyway and
-    // would take the date arithmetic out of its range.
-    constexpr std::int64_t kLimit = 10000LL * 366 * 86400;
-    if (offset > kLimit || offset < -kLimit) {
-        return kInvalid;
-    }
-    const CivilDateTime t = AddSeconds(stamp, offset);
-    if (t.year < 0 || t.year > 9999) {
-        return kInvalid;
-    }
-    return t;
-}
-
 // A recording whose stamp is no date has no times: "--", never negative or made-up numbers.
 std::string TimeLabel(const CivilDateTime& t) {
     return IsValid(t) ? Format("%02d:%02d:%02d", t.hour, t.minute, t.second) : "--";

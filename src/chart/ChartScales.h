@@ -3,14 +3,13 @@
 #include "chart/ChartLayout.h"
 #include "document/ChartWindow.h"
 #include "platform/CivilTime.h"
+#include "recording/LoggerConfig.h"
 
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
-
-struct LoggerConfig;
 
 // A window that can be drawn from sampleCount samples: first < last within 1 ... sampleCount
 // and top > bottom. Anything else would read outside the samples or divide by zero.
@@ -51,10 +50,6 @@ std::vector<bool> ThinLabels(int tickCount, int capacity);
 
 // How many labels of extent cell fit into length pixels; no limit for a cell of no extent.
 int LabelCapacity(int length, int cell);
-
-// Time of sample number i: the clock stamp plus (i - 1) * periodSec. Every field is -1 when the
-// stamp is no valid date and time, or the result lies beyond the year 9999.
-CivilDateTime SampleTime(const LoggerConfig& config, int sampleNumber);
 
 std::string TimeLabel(const CivilDateTime& t);     // "hh:mm:ss"
 std::string DateLabel(const CivilDateTime& t);     // "dd-mm-yyyy"

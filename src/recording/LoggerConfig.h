@@ -53,6 +53,10 @@ void SetClockStamp(LoggerConfig& config, const CivilDateTime& t);
 // The clock stamp plus startDelaySec; nullopt when the stamp is no calendar date.
 std::optional<CivilDateTime> RecordingStart(const LoggerConfig& config);
 
+// Time of sample number i: the clock stamp plus (i - 1) * periodSec. Every field is -1 when the
+// stamp is no valid date and time, or the result lies beyond the year 9999.
+CivilDateTime SampleTime(const LoggerConfig& config, int sampleNumber);
+
 // The name up to its terminator (at most 16 bytes), as UTF-8.
 std::string LoggerName(const LoggerConfig& config);
 
