@@ -7,11 +7,14 @@
 #include "app/SingleInstance.h"
 #include "chart/DataLoggerView.h"
 #include "document/DataLoggerDoc.h"
+#include "export/SaveAs.h"
+#include "export/SaveAsDialog.h"
 #include "link/UsbLibrary.h"
 #include "link/UsbLibraryFactory.h"
 #include "platform/AppTitle.h"
 #include "platform/CommandIds.h"
 #include "platform/IniFile.h"
+#include "platform/SystemLanguage.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -43,6 +46,7 @@ CDataLoggerApp::CDataLoggerApp(AppEnvironment environment) : m_env(std::move(env
         m_env.screenSize = QGuiApplication::primaryScreen()->size();
     if (m_env.clock == nullptr)
         m_env.clock = &m_systemClock;
+    SetSaveAsDefaults();
 }
 
 CDataLoggerApp::~CDataLoggerApp() = default;
@@ -60,6 +64,7 @@ bool CDataLoggerApp::InitInstance(const CommandLine& commandLine) {
     m_frame->SetCommandHandler(ID_FILE_OPEN, [this] { OnFileOpen(); });
     m_frame->SetCommandHandler(ID_APP_ABOUT, [this] { OnAbout(); });
     m_frame->SetCommandHandler(ID_HELP_FINDER, [this] { OnHelpFile(); });
+    m_frame->SetCommandHandler(ID_SAVE_AS, [this] { OnSaveAs(); });
     m_frame->SetDropHandler([this](const QString& path) { OpenDocumentFile(path); });
     ShowRecentFiles();
 
@@ -127,4 +132,23 @@ std::unique_ptr<UsbLibrary> CDataLoggerApp::MakeLoggerLibrary() const {
 
 void CDataLoggerApp::ShowRecentFiles() {
     m_frame->SetRecentFiles(m_recent->Files(), [this](int index) { OnRecentFile(index); });
+}
+
+void CDataLoggerApp::SetSaveAsDefaults() {
+    if (m_env.saveDialog == nullptr) {
+        m_qtSaveDialog = std::make_unique<QtSaveAsDialog>();
+        m_env.saveDialog = m_qtSaveDialog.get();
+    }
+    if (m_env.screenPixels.isEmpty() && QGuiApplication::primaryScreen() != nullptr) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        m_env.screenPixels = screen->size() * screen->devicePixelRatio();
+    }
+    if (!m_env.systemLanguage)
+        m_env.systemLanguage = SystemLanguageId;
+}
+
+void CDataLoggerApp::OnSaveAs() {
+    const SaveAsServices services{m_env.saveDialog, m_env.messageBoxes, m_env.screenPixels,
+                                  m_env.systemLanguage};
+    ::OnSaveAs(*m_doc, m_view->Settings(), m_frame.get(), services);
 }

@@ -19,6 +19,7 @@ class CMainFrame;
 class MessageBoxes;
 class OpenFileDialog;
 class RecentFileList;
+class SaveAsDialog;
 class SingleInstance;
 
 // What the application takes from outside; tests replace every part.
@@ -36,6 +37,12 @@ struct AppEnvironment {
     // the command line or by TERMIX_SIMULATED_LOGGER, else libusb.
     std::function<std::unique_ptr<UsbLibrary>()> usbLibrary;
     const Clock* clock = nullptr; // the PC's local clock; null: the system clock
+    // Save-as: its dialog (null: the Qt one), the bitmap's size in device pixels (empty: the
+    // primary screen's size times its pixel ratio) and the system's language identifier
+    // (empty: from the system locale).
+    SaveAsDialog* saveDialog = nullptr;
+    QSize screenPixels;
+    std::function<int()> systemLanguage;
 };
 
 // The application object: one document, one main frame with its view, the application's own
@@ -59,6 +66,7 @@ public:
     void OnRecentFile(int index);
     void OnAbout();
     void OnHelpFile();
+    void OnSaveAs();
 
     CDataLoggerDoc& Document() { return *m_doc; }
     CMainFrame* MainFrame() { return m_frame.get(); }
@@ -69,6 +77,7 @@ public:
 
 private:
     void ShowRecentFiles();
+    void SetSaveAsDefaults();
     // A fresh USB library for one dialog's exchanges with the logger.
     std::unique_ptr<UsbLibrary> MakeLoggerLibrary() const;
 
@@ -80,4 +89,5 @@ private:
     std::unique_ptr<SingleInstance> m_instance;
     QString m_simulatedLogger;
     SystemClock m_systemClock;
+    std::unique_ptr<SaveAsDialog> m_qtSaveDialog;
 };
