@@ -39,3 +39,19 @@ TEST(ChartExport, WhitePictureWithoutAChart) {
     white.fill(Qt::white);
     EXPECT_EQ(RenderChartBitmap(doc, ViewSettings{}, {200, 100}), white);
 }
+
+// A chart's few colours go into a palette; a picture with more colours than that stays whole.
+TEST(ChartExport, PngHoldsThePictureExactly) {
+    CDataLoggerDoc doc;
+    Ramp(doc, 500);
+    QImage many(300, 20, QImage::Format_RGB32);
+    for (int x = 0; x < many.width(); ++x)
+        for (int y = 0; y < many.height(); ++y)
+            many.setPixel(x, y, qRgb(x % 256, x / 256, y));
+    for (const QImage& picture : {RenderChartBitmap(doc, ViewSettings{}, {640, 480}), many}) {
+        const std::string png = PngFileBytes(picture);
+        const QImage decoded = QImage::fromData(reinterpret_cast<const uchar*>(png.data()),
+                                                static_cast<int>(png.size()), "PNG");
+        EXPECT_EQ(decoded.convertToFormat(QImage::Format_RGB32), picture) << picture.width();
+    }
+}
