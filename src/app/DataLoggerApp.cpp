@@ -9,6 +9,8 @@
 #include "document/DataLoggerDoc.h"
 #include "download/DownloadDlg.h"
 #include "download/SaveFileDialog.h"
+#include "export/SaveAs.h"
+#include "export/SaveAsDialog.h"
 #include "link/EventLoopPause.h"
 #include "link/ResponsiveUsbLibrary.h"
 #include "link/UsbLibrary.h"
@@ -17,6 +19,7 @@
 #include "platform/CommandIds.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBoxes.h"
+#include "platform/SystemLanguage.h"
 #include "setup/LoggerSetupDlg.h"
 #include "setup/MessageDlg.h"
 
@@ -50,6 +53,7 @@ CDataLoggerApp::CDataLoggerApp(AppEnvironment environment) : m_env(std::move(env
         m_env.screenSize = QGuiApplication::primaryScreen()->size();
     if (m_env.clock == nullptr)
         m_env.clock = &m_systemClock;
+    SetSaveAsDefaults();
 }
 
 CDataLoggerApp::~CDataLoggerApp() = default;
@@ -69,6 +73,7 @@ bool CDataLoggerApp::InitInstance(const CommandLine& commandLine) {
     m_frame->SetCommandHandler(ID_HELP_FINDER, [this] { OnHelpFile(); });
     m_frame->SetCommandHandler(ID_DOWNLOAD_DATA, [this] { OnDownloadData(); });
     m_frame->SetCommandHandler(ID_LOGGER_SETUP, [this] { OnLoggerSetup(); });
+    m_frame->SetCommandHandler(ID_SAVE_AS, [this] { OnSaveAs(); });
     m_frame->SetDropHandler([this](const QString& path) { OpenDocumentFile(path); });
     ShowRecentFiles();
 
@@ -154,12 +159,32 @@ void CDataLoggerApp::OnDownloadData() {
     }
     QtSaveFileDialog fileDialog;
     EventLoopPause pause;
-    CDownloadDlg dialog({*usb, *m_env.messageBoxes,
-                         m_env.saveDialog != nullptr ? *m_env.saveDialog : fileDialog,
-                         m_env.loggerPause != nullptr ? *m_env.loggerPause : pause});
+    CDownloadDlg dialog(
+        {*usb, *m_env.messageBoxes,
+         m_env.recordingSaveDialog != nullptr ? *m_env.recordingSaveDialog : fileDialog,
+         m_env.loggerPause != nullptr ? *m_env.loggerPause : pause});
     dialog.exec();
 }
 
 void CDataLoggerApp::ShowRecentFiles() {
     m_frame->SetRecentFiles(m_recent->Files(), [this](int index) { OnRecentFile(index); });
+}
+
+void CDataLoggerApp::SetSaveAsDefaults() {
+    if (m_env.saveAsDialog == nullptr) {
+        m_qtSaveDialog = std::make_unique<QtSaveAsDialog>();
+        m_env.saveAsDialog = m_qtSaveDialog.get();
+    }
+    if (m_env.screenPixels.isEmpty() && QGuiApplication::primaryScreen() != nullptr) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        m_env.screenPixels = screen->size() * screen->devicePixelRatio();
+    }
+    if (!m_env.systemLanguage)
+        m_env.systemLanguage = SystemLanguageId;
+}
+
+void CDataLoggerApp::OnSaveAs() {
+    const SaveAsServices services{m_env.saveAsDialog, m_env.messageBoxes, m_env.screenPixels,
+                                  m_env.systemLanguage};
+    ::OnSaveAs(*m_doc, m_view->Settings(), m_frame.get(), services);
 }

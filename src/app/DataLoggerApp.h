@@ -21,6 +21,7 @@ class OpenFileDialog;
 class Pause;
 class RecentFileList;
 class SaveFileDialog;
+class SaveAsDialog;
 class SingleInstance;
 
 // What the application takes from outside; tests replace every part.
@@ -41,8 +42,14 @@ struct AppEnvironment {
 
     // Download dialog: where a run is saved (null: the desktop's file dialog) and the pause
     // before each page (null: one that keeps the windows alive).
-    SaveFileDialog* saveDialog = nullptr;
+    SaveFileDialog* recordingSaveDialog = nullptr;
     Pause* loggerPause = nullptr;
+    // Save-as: its dialog (null: the Qt one), the bitmap's size in device pixels (empty: the
+    // primary screen's size times its pixel ratio) and the system's language identifier
+    // (empty: from the system locale).
+    SaveAsDialog* saveAsDialog = nullptr;
+    QSize screenPixels;
+    std::function<int()> systemLanguage;
 };
 
 // The application object: one document, one main frame with its view, the application's own
@@ -70,6 +77,7 @@ public:
     void OnDownloadData();
     // Command 32773: the setup dialog, then the confirmation of a successful write.
     void OnLoggerSetup();
+    void OnSaveAs();
 
     CDataLoggerDoc& Document() { return *m_doc; }
     CMainFrame* MainFrame() { return m_frame.get(); }
@@ -80,6 +88,7 @@ public:
 
 private:
     void ShowRecentFiles();
+    void SetSaveAsDefaults();
     // A fresh USB library for one dialog's exchanges with the logger; unless a test injected
     // its own, the calls run off the GUI thread so that the windows stay alive meanwhile.
     std::unique_ptr<UsbLibrary> MakeLoggerLibrary() const;
@@ -92,4 +101,5 @@ private:
     std::unique_ptr<SingleInstance> m_instance;
     QString m_simulatedLogger;
     SystemClock m_systemClock;
+    std::unique_ptr<SaveAsDialog> m_qtSaveDialog;
 };

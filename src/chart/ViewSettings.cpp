@@ -70,14 +70,19 @@ void EnsureFileExists(const IniFile& file) {
 
 } // namespace
 
-ViewSettings LoadViewSettings(IniFile& file) {
-    EnsureFileExists(file);
+ViewSettings ReadViewSettings(const IniFile& file) {
     ViewSettings s;
     for (const SwitchKey& k : kSwitches) {
         s.*k.field = file.ReadInt(kViewSection, k.key, k.defaultValue);
     }
     const auto stored = static_cast<std::uint8_t>(file.ReadInt(kViewSection, kSchemeKey, 0));
     s.m_nScheme = stored <= 2 ? stored : 3;
+    return s;
+}
+
+ViewSettings LoadViewSettings(IniFile& file) {
+    EnsureFileExists(file);
+    const ViewSettings s = ReadViewSettings(file);
     SaveViewSettings(file, s);
     return s;
 }

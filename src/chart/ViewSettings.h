@@ -30,6 +30,9 @@ struct ViewSettings {
 // seven keys back. Errors of the file are ignored: missing keys read as defaults.
 ViewSettings LoadViewSettings(IniFile& file);
 
+// The same reading without touching the file: for tools that show what the window would.
+ViewSettings ReadViewSettings(const IniFile& file);
+
 // Writes the seven keys in file order with "%d". False when a write failed.
 bool SaveViewSettings(IniFile& file, const ViewSettings& settings);
 

@@ -204,6 +204,205 @@ ParsedArgs ParseInfo(Parser& p) {
     return {cmd, {}};
 }
 
+// A whole number from 1 to max.
+std::optional<int> NumberInRange(const std::string& s, std::uint32_t max) {
+    const auto n = PlainNumber(s);
+    if (!n || *n < 1 || *n > max) {
+        return std::nullopt;
+    }
+    return static_cast<int>(*n);
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return s;
+}
+
+std::optional<ExportFormat> FormatOf(const std::string& output) {
+    const auto dot = output.rfind('.');
+    const auto slash = output.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+        return std::nullopt;
+    }
+    const std::string extension = Lower(output.substr(dot));
+    if (extension == ".bmp") {
+        return ExportFormat::Bmp;
+    }
+    if (extension == ".png") {
+        return ExportFormat::Png;
+    }
+    if (extension == ".pdf") {
+        return ExportFormat::Pdf;
+    }
+    return std::nullopt;
+}
+
+constexpr std::uint32_t kMaxSampleNumber = 0x7FFFFFFF;
+constexpr std::uint32_t kMaxPictureSide = 10000;
+
+// The options report and export share: the recording, -o, --first, --last. Returns false when
+// the option is none of them; error is set when it is one of them but wrong.
+struct FileArgs {
+    std::string path;
+    bool havePath = false;
+    std::string output;
+    bool haveOutput = false;
+    SampleRange range;
+};
+
+bool ParseFileArg(Parser& p, const Arg& a, const std::string& command, FileArgs& args,
+                  std::string& error) {
+    if (a.name == "-o" || a.name == "--output") {
+        const auto v = p.Value(a);
+        if (!v) {
+            error = p.m_error;
+        } else if (v->empty()) {
+            error = "пустое имя файла для " + a.name;
+        } else {
+            args.output = *v;
+            args.haveOutput = true;
+        }
+        return true;
+    }
+    if (a.name == "--first" || a.name == "--last") {
+        const auto v = p.Value(a);
+        if (!v) {
+            error = p.m_error;
+            return true;
+        }
+        const auto n = NumberInRange(*v, kMaxSampleNumber);
+        if (!n) {
+            error = BadValue(*v, a.name, "номер значения от 1");
+            return true;
+        }
+        (a.name == "--first" ? args.range.first : args.range.last) = *n;
+        return true;
+    }
+    if (!a.name.empty() && a.name[0] == '-' && a.name != "-") {
+        return false;
+    }
+    if (args.havePath) {
+        error = "лишний аргумент " + Quoted(a.name) + ": команде " + command +
+                " нужен один файл записи";
+    } else {
+        args.path = a.name;
+        args.havePath = true;
+    }
+    return true;
+}
+
+std::string CheckFileArgs(const FileArgs& args, const std::string& command) {
+    if (!args.havePath || args.path.empty()) {
+        return "команде " + command + " нужен файл записи: " + command + " FILE -o OUT";
+    }
+    if (!args.haveOutput) {
+        return "команде " + command + " нужен выходной файл: -o OUT";
+    }
+    if (args.range.first && args.range.last && *args.range.first > *args.range.last) {
+        return "--first " + std::to_string(*args.range.first) + " больше --last " +
+               std::to_string(*args.range.last);
+    }
+    return {};
+}
+
+ParsedArgs ParseReport(Parser& p) {
+    FileArgs args;
+    ReportCommand cmd;
+    while (!p.Done()) {
+        const Arg a = p.Next();
+        std::string error;
+        if (ParseFileArg(p, a, "report", args, error)) {
+            if (!error.empty()) {
+                return Fail(error);
+            }
+        } else if (a.name == "--lang") {
+            const auto v = p.Value(a);
+            if (!v) {
+                return Fail(p.m_error);
+            }
+            const auto id = NumberInRange(*v, 0xFFFF);
+            if (!id) {
+                return Fail(BadValue(*v, a.name, "код языка Windows, например 1049 или 1033"));
+            }
+            cmd.languageId = *id;
+        } else {
+            return Fail("неизвестный аргумент " + Quoted(a.name) + " команды report");
+        }
+    }
+    if (const std::string error = CheckFileArgs(args, "report"); !error.empty()) {
+        return Fail(error);
+    }
+    cmd.path = args.path;
+    cmd.output = args.output;
+    cmd.range = args.range;
+    return {cmd, {}};
+}
+
+ParsedArgs ParseExport(Parser& p) {
+    FileArgs args;
+    ExportCommand cmd;
+    bool haveSize = false;
+    while (!p.Done()) {
+        const Arg a = p.Next();
+        std::string error;
+        if (ParseFileArg(p, a, "export", args, error)) {
+            if (!error.empty()) {
+                return Fail(error);
+            }
+        } else if (a.name == "--size") {
+            const auto v = p.Value(a);
+            if (!v) {
+                return Fail(p.m_error);
+            }
+            const auto x = v->find('x');
+            const auto w = x == std::string::npos ? std::nullopt
+                                                  : NumberInRange(v->substr(0, x), kMaxPictureSide);
+            const auto h = x == std::string::npos
+                               ? std::nullopt
+                               : NumberInRange(v->substr(x + 1), kMaxPictureSide);
+            if (!w || !h) {
+                return Fail(BadValue(*v, a.name,
+                                     "ШИРИНАxВЫСОТА в пикселях, от 1 до " +
+                                         std::to_string(kMaxPictureSide) + ", например 1920x1080"));
+            }
+            cmd.width = *w;
+            cmd.height = *h;
+            haveSize = true;
+        } else if (a.name == "--scheme") {
+            const auto v = p.Value(a);
+            if (!v) {
+                return Fail(p.m_error);
+            }
+            if (v->size() != 1 || (*v)[0] < '0' || (*v)[0] > '3') {
+                return Fail(BadValue(*v, a.name, "0, 1, 2, 3"));
+            }
+            cmd.scheme = (*v)[0] - '0';
+        } else {
+            return Fail("неизвестный аргумент " + Quoted(a.name) + " команды export");
+        }
+    }
+    if (const std::string error = CheckFileArgs(args, "export"); !error.empty()) {
+        return Fail(error);
+    }
+    const auto format = FormatOf(args.output);
+    if (!format) {
+        return Fail("формат файла " + Quoted(args.output) +
+                    " не известен: имя должно кончаться на .bmp, .png или .pdf");
+    }
+    if (*format == ExportFormat::Pdf && haveSize) {
+        return Fail("--size задает размер рисунка; страница PDF всегда A4");
+    }
+    cmd.path = args.path;
+    cmd.output = args.output;
+    cmd.format = *format;
+    cmd.range = args.range;
+    return {cmd, {}};
+}
+
 } // namespace
 
 ParsedArgs ParseCliArgs(const std::vector<std::string>& args) {
@@ -225,6 +424,12 @@ ParsedArgs ParseCliArgs(const std::vector<std::string>& args) {
     }
     if (command == "info") {
         return ParseInfo(p);
+    }
+    if (command == "report") {
+        return ParseReport(p);
+    }
+    if (command == "export") {
+        return ParseExport(p);
     }
     return Fail("неизвестная команда " + Quoted(command));
 }
@@ -250,6 +455,18 @@ std::string UsageText() {
            "\n"
            "  info FILE [--json]\n"
            "      Показать сведения о файле записи (.rec0).\n"
+           "\n"
+           "  report FILE -o OUT [--first N] [--last N] [--lang ID]\n"
+           "      Записать текстовый отчет о значениях N...M записи FILE в OUT (UTF-16,\n"
+           "      столбцы через табуляцию; под именем .xls - те же байты). По умолчанию - вся\n"
+           "      запись. ID - код языка Windows (1049: десятичная запятая, 1033: точка);\n"
+           "      по умолчанию - язык системы.\n"
+           "\n"
+           "  export FILE -o OUT [--size WxH] [--scheme 0-3] [--first N] [--last N]\n"
+           "      Записать график в OUT; формат по имени: .bmp (24 бита), .png или .pdf\n"
+           "      (страница A4, альбомная, векторная). Размер рисунка по умолчанию 1920x1080.\n"
+           "      Настройки вида - из \"VIEW CONFIG\" в loggerconfig.ini, как в окне;\n"
+           "      --scheme выбирает цветовую схему.\n"
            "\n"
            "  --help\n"
            "      Эта справка.\n"

@@ -29,7 +29,33 @@ struct InfoCommand {
     bool json = false;
 };
 
-using CliCommand = std::variant<HelpCommand, DownloadCommand, ConfigureCommand, InfoCommand>;
+// Samples first ... last of a recording (numbers from 1); absent: the run's first or last.
+struct SampleRange {
+    std::optional<int> first;
+    std::optional<int> last;
+};
+
+struct ReportCommand {
+    std::string path;
+    std::string output; // written under exactly this name
+    SampleRange range;
+    std::optional<int> languageId; // absent: the system's
+};
+
+enum class ExportFormat { Bmp, Png, Pdf };
+
+struct ExportCommand {
+    std::string path;
+    std::string output; // its extension picks the format
+    ExportFormat format = ExportFormat::Png;
+    int width = 1920; // raster formats only
+    int height = 1080;
+    std::optional<int> scheme; // absent: the one in "VIEW CONFIG"
+    SampleRange range;
+};
+
+using CliCommand = std::variant<HelpCommand, DownloadCommand, ConfigureCommand, InfoCommand,
+                                ReportCommand, ExportCommand>;
 
 struct ParsedArgs {
     std::optional<CliCommand> command;

@@ -1,5 +1,6 @@
 #include "cli/CliCommands.h"
 
+#include "cli/CliExport.h"
 #include "cli/ConsoleUi.h"
 #include "cli/RecordingInfo.h"
 #include "cli/TerminalText.h"
@@ -8,6 +9,7 @@
 #include "link/LoggerLink.h"
 #include "link/UsbLibrary.h"
 #include "platform/IniFile.h"
+#include "platform/SystemLanguage.h"
 #include "recording/RecordingFile.h"
 #include "setup/SetupPersistence.h"
 #include "setup/SetupRules.h"
@@ -173,6 +175,13 @@ int RunCli(const std::vector<std::string>& args, CliEnvironment& env) {
     }
     if (const auto* info = std::get_if<InfoCommand>(&*parsed.command)) {
         return RunInfo(*info, env.io);
+    }
+    if (const auto* report = std::get_if<ReportCommand>(&*parsed.command)) {
+        return RunReport(*report, env.systemLanguage ? env.systemLanguage : SystemLanguageId,
+                         env.io);
+    }
+    if (const auto* exported = std::get_if<ExportCommand>(&*parsed.command)) {
+        return RunExport(*exported, env.settingsFile, env.io);
     }
     const std::unique_ptr<UsbLibrary> usb = env.makeUsb ? env.makeUsb() : nullptr;
     if (!usb) {

@@ -45,6 +45,8 @@ struct CliEnvironment {
     const Clock& clock;
     Pause& pause;
     std::filesystem::path settingsFile;
+    // The system's language identifier for reports; empty: from the system locale.
+    std::function<int()> systemLanguage = {};
 };
 
 // The whole program: parse, run, exit code.

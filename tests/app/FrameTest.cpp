@@ -103,8 +103,8 @@ TEST_F(FrameTest, MenuBarHasEveryItemInOrderWithItsText) {
 TEST_F(FrameTest, CommandsWithoutAHandlerAreDisabledAndTheRestEnabled) {
     ASSERT_TRUE(Start());
     CMainFrame* frame = app->MainFrame();
-    const std::set<int> disabled{ID_SAVE_AS, ID_FILE_PRINT,         ID_FILE_PRINT_SETUP,
-                                 ID_ZOOM_IN, ID_FILE_PRINT_PREVIEW, ID_FILE_MRU_FILE1};
+    const std::set<int> disabled{ID_FILE_PRINT, ID_FILE_PRINT_SETUP, ID_ZOOM_IN,
+                                 ID_FILE_PRINT_PREVIEW, ID_FILE_MRU_FILE1};
     for (QAction* action : frame->findChildren<QAction*>()) {
         const QVariant id = action->property("commandId");
         if (!id.isValid())

@@ -20,7 +20,7 @@ class DownloadCommandTest : public AppFixture {
 protected:
     bool StartWith(const QStringList& arguments) {
         AppEnvironment env = Environment();
-        env.saveDialog = &saves;
+        env.recordingSaveDialog = &saves;
         env.loggerPause = &pause;
         app = std::make_unique<CDataLoggerApp>(std::move(env));
         return app->InitInstance(ParseCommandLine(arguments));
@@ -89,7 +89,7 @@ TEST_F(DownloadCommandTest, InjectedLibraryIsUsedAndCancelClosesWithoutAChange) 
     SimulatedLogger logger(image);
     AppEnvironment env = Environment();
     env.usbLibrary = [&] { return std::make_unique<ForwardingUsbLibrary>(logger); };
-    env.saveDialog = &saves;
+    env.recordingSaveDialog = &saves;
     env.loggerPause = &pause;
     app = std::make_unique<CDataLoggerApp>(std::move(env));
     ASSERT_TRUE(app->InitInstance(ParseCommandLine({"termix"})));

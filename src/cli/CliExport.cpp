@@ -1,0 +1,132 @@
+#include "cli/CliExport.h"
+
+#include "chart/ViewSettings.h"
+#include "cli/ConsoleUi.h"
+#include "document/DataLoggerDoc.h"
+#include "export/ChartExport.h"
+#include "export/TextReport.h"
+#include "platform/AtomicFile.h"
+#include "platform/IniFile.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <clocale>
+#include <memory>
+
+namespace {
+
+// Opens the recording as the program does; false after telling why.
+bool OpenRecording(const std::string& path, CDataLoggerDoc& doc, CliStreams& io) {
+    ConsoleMessageBoxes boxes(io.err);
+    std::error_code ec;
+    std::filesystem::path full = std::filesystem::absolute(path, ec);
+    if (ec) {
+        full = path;
+    }
+    const std::string name = full.lexically_normal().string();
+    if (!doc.OpenRecordingFile(name, boxes) || !boxes.LastText().empty()) {
+        return false;
+    }
+    if (!doc.HasRecording()) {
+        io.err << "Файл " << name << " не содержит записи: в нем меньше двух значений.\n";
+        return false;
+    }
+    return true;
+}
+
+// Narrows the document's window to the range, keeping the whole run's temperature axis, as
+// a zoom to those samples would show them. False after telling why.
+bool ApplyRange(const SampleRange& range, int minimumSamples, CDataLoggerDoc& doc, CliStreams& io) {
+    const ChartWindow whole = doc.Window();
+    const int first = range.first.value_or(1);
+    const int last = range.last.value_or(doc.Count());
+    if (first > doc.Count() || last > doc.Count() || first > last) {
+        io.err << "Значения " << first << "..." << last << " вне записи: в ней " << doc.Count()
+               << " значений.\n";
+        return false;
+    }
+    if (last - first + 1 < minimumSamples) {
+        io.err << "Для графика нужно не меньше двух значений, а выбрано " << last - first + 1
+               << ".\n";
+        return false;
+    }
+    if (first != whole.first || last != whole.last) {
+        doc.PushZoom(first, last, whole.top, whole.bottom);
+    }
+    return true;
+}
+
+bool Written(const FileWriteResult& result, const std::string& path, CliStreams& io) {
+    if (!result.Ok()) {
+        io.err << FileWriteMessage(result, path) << '\n';
+    }
+    return result.Ok();
+}
+
+// Fonts and painting need a GUI application; a command line has no display to offer, so it
+// draws on Qt's offscreen platform unless told otherwise.
+class PaintingApplication {
+public:
+    PaintingApplication() {
+        if (QCoreApplication::instance() != nullptr) {
+            return;
+        }
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+        m_app = std::make_unique<QGuiApplication>(m_argc, m_argv);
+        // Qt adopts the user's locale; numbers keep their full stop, as in the program.
+        std::setlocale(LC_NUMERIC, "C");
+    }
+
+private:
+    char m_name[12] = "termix-cli";
+    char* m_argv[2] = {m_name, nullptr};
+    int m_argc = 1;
+    std::unique_ptr<QGuiApplication> m_app;
+};
+
+} // namespace
+
+int RunReport(const ReportCommand& cmd, const std::function<int()>& systemLanguage,
+              CliStreams& io) {
+    CDataLoggerDoc doc;
+    if (!OpenRecording(cmd.path, doc, io) || !ApplyRange(cmd.range, 1, doc, io)) {
+        return kExitFailed;
+    }
+    const int language = cmd.languageId ? *cmd.languageId : systemLanguage();
+    if (!Written(WriteTextReport(cmd.output, doc, language), cmd.output, io)) {
+        return kExitFailed;
+    }
+    const ChartWindow window = doc.Window();
+    io.out << "Отчет о значениях " << window.first << "..." << window.last << " записан в "
+           << cmd.output << '\n';
+    return kExitOk;
+}
+
+int RunExport(const ExportCommand& cmd, const std::filesystem::path& settingsFile, CliStreams& io) {
+    CDataLoggerDoc doc;
+    if (!OpenRecording(cmd.path, doc, io) || !ApplyRange(cmd.range, 2, doc, io)) {
+        return kExitFailed;
+    }
+    ViewSettings settings = ReadViewSettings(IniFile(settingsFile));
+    if (cmd.scheme) {
+        settings.m_nScheme = static_cast<std::uint8_t>(*cmd.scheme);
+    }
+
+    const PaintingApplication painting;
+    FileWriteResult result;
+    if (cmd.format == ExportFormat::Pdf) {
+        result = WriteFileAtomically(cmd.output, ChartPdfBytes(doc, settings));
+    } else {
+        const QImage picture = RenderChartBitmap(doc, settings, QSize(cmd.width, cmd.height));
+        result = cmd.format == ExportFormat::Bmp
+                     ? WriteBitmapFile(picture, cmd.output)
+                     : WriteFileAtomically(cmd.output, PngFileBytes(picture));
+    }
+    if (!Written(result, cmd.output, io)) {
+        return kExitFailed;
+    }
+    io.out << "График записан в " << cmd.output << '\n';
+    return kExitOk;
+}

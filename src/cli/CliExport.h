@@ -1,0 +1,16 @@
+#pragma once
+
+#include "cli/CliArgs.h"
+#include "cli/CliCommands.h"
+
+#include <filesystem>
+#include <functional>
+
+// The text report of a recording file, byte for byte as the save-as command writes it for the
+// same samples; the language is asked for only when the command does not name one.
+int RunReport(const ReportCommand& cmd, const std::function<int()>& systemLanguage, CliStreams& io);
+
+// The chart of a recording file as BMP, PNG or PDF, in the display settings of "VIEW CONFIG"
+// in settingsFile (read, never written). The BMP is the save-as command's bitmap for the same
+// samples, settings and size.
+int RunExport(const ExportCommand& cmd, const std::filesystem::path& settingsFile, CliStreams& io);

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QSize>
+#include <functional>
+
+class CDataLoggerDoc;
+class MessageBoxes;
+class QWidget;
+class SaveAsDialog;
+struct ViewSettings;
+
+// What the save-as command takes from outside.
+struct SaveAsServices {
+    SaveAsDialog* dialog = nullptr;
+    MessageBoxes* boxes = nullptr;
+    QSize screenPixels;              // the bitmap's size: the primary screen in device pixels
+    std::function<int()> languageId; // the system's language identifier, read once per report
+};
+
+// Command 32805: asks for a name and a type, completes the name, asks before replacing an
+// existing file, then writes the text report of the document's window (types 1, 3, 4) or the
+// chart as a bitmap of the screen's size (type 2). Nothing without a recording. A file that
+// cannot be written is reported and leaves an older file of that name whole.
+void OnSaveAs(const CDataLoggerDoc& doc, const ViewSettings& settings, QWidget* owner,
+              const SaveAsServices& services);

@@ -1,0 +1,9 @@
+#include "platform/SystemLanguage.h"
+
+#include "platform/LanguageId.h"
+
+#include <QLocale>
+
+int SystemLanguageId() {
+    return LanguageIdForLocaleName(QLocale::system().name().toStdString());
+}

@@ -1,0 +1,228 @@
+#include "SaveAsSupport.h"
+#include "chart/ChartLayout.h"
+#include "export/ChartExport.h"
+#include "export/TextReport.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SaveAsTest : public SaveAsFixture {};
+
+QString U(const char* s) {
+    return QString::fromUtf8(s);
+}
+
+// Share of the plot's pixels in the given colour.
+double PlotShare(const QImage& image, Rgb colour) {
+    const ChartLayout layout = ComputeLayout(image.width(), image.height());
+    const QRgb wanted = qRgb(colour.r, colour.g, colour.b);
+    long long hits = 0;
+    long long all = 0;
+    for (int y = layout.top + 1; y < layout.bottom; ++y) {
+        for (int x = layout.left + 1; x < layout.right; ++x) {
+            hits += image.pixel(x, y) == wanted ? 1 : 0;
+            ++all;
+        }
+    }
+    return static_cast<double>(hits) / static_cast<double>(all);
+}
+
+} // namespace
+
+TEST_F(SaveAsTest, MenuItemAndToolbarButtonOpenTheDialogOwnedByTheMainWindow) {
+    Open(50);
+    app->MainFrame()->CommandAction(ID_SAVE_AS)->trigger();
+    ASSERT_EQ(saveDialog.starts.size(), 1U);
+    EXPECT_EQ(saveDialog.starts[0].path, U("Логгер1"));
+    EXPECT_EQ(saveDialog.starts[0].type, SaveFileType::Text);
+    EXPECT_EQ(saveDialog.parents[0], app->MainFrame());
+
+    auto* toolbar = app->MainFrame()->findChild<QToolBar*>();
+    ASSERT_NE(toolbar, nullptr);
+    auto* button = qobject_cast<QToolButton*>(
+        toolbar->widgetForAction(app->MainFrame()->CommandAction(ID_SAVE_AS)));
+    ASSERT_NE(button, nullptr);
+    button->click();
+    EXPECT_EQ(saveDialog.starts.size(), 2U);
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(SaveAsTest, NoDialogWithoutARecordingAndNothingWrittenWhenCancelled) {
+    Open(0);
+    ASSERT_TRUE(app->MainFrame()->RunCommand(ID_SAVE_AS));
+    EXPECT_TRUE(saveDialog.starts.empty());
+
+    Open(1);
+    ASSERT_TRUE(app->MainFrame()->RunCommand(ID_SAVE_AS));
+    EXPECT_TRUE(saveDialog.starts.empty());
+
+    Open(5);
+    ASSERT_TRUE(app->MainFrame()->RunCommand(ID_SAVE_AS)); // the dialog is cancelled
+    EXPECT_EQ(saveDialog.starts.size(), 1U);
+    EXPECT_EQ(languageReads, 0);
+    for (const auto& entry : fs::directory_iterator(dir.Path()))
+        EXPECT_EQ(entry.path().filename().string().find("Логгер1"), std::string::npos);
+}
+
+// Type 4 keeps the typed name in the chosen folder; nothing lands in the current folder.
+TEST_F(SaveAsTest, TheFourTypesCompleteTheNameAndWriteTheReportOrTheBitmap) {
+    Open(40);
+    const fs::path working = dir / "working";
+    fs::create_directory(working);
+    const fs::path saved = fs::current_path();
+    fs::current_path(working);
+    struct Case {
+        const char* typed;
+        SaveFileType type;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"report.TXT", SaveFileType::Text, "report.TXT.txt"},
+        {"report.txt.old", SaveFileType::Text, "report.txt.old"},
+        {"run", SaveFileType::Excel, "run.xls"},
+        {"мой отчет", SaveFileType::All, "мой отчет"},
+        {"chart", SaveFileType::Bitmap, "chart.bmp"},
+    };
+    for (const Case& c : cases)
+        SaveAs(dir / c.typed, c.type);
+    fs::current_path(saved);
+
+    const std::string report = TextReport(app->Document(), 1049);
+    for (const Case& c : cases) {
+        ASSERT_TRUE(fs::exists(dir / c.written)) << c.written;
+        if (c.type != SaveFileType::Bitmap) {
+            EXPECT_EQ(FileBytes(dir / c.written), report) << c.written;
+        }
+    }
+    EXPECT_EQ(FileBytes(dir / "chart.bmp").substr(0, 2), "BM");
+    EXPECT_TRUE(fs::is_empty(working));
+    EXPECT_FALSE(fs::exists(dir / "report.TXT"));
+    EXPECT_FALSE(fs::exists(dir / "run"));
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(SaveAsTest, TheReportReadsTheSystemLanguageOnceAndShowsTheWindow) {
+    Open(40);
+    Zoom(11, 20);
+    language = 1033;
+    SaveAs(dir / "a.txt", SaveFileType::Text);
+    EXPECT_EQ(languageReads, 1);
+    language = 2055;
+    SaveAs(dir / "b.txt", SaveFileType::Text);
+    EXPECT_EQ(languageReads, 2);
+    EXPECT_EQ(FileBytes(dir / "a.txt"), TextReport(app->Document(), 1033));
+    EXPECT_EQ(FileBytes(dir / "b.txt"), TextReport(app->Document(), 2055));
+    EXPECT_NE(FileBytes(dir / "a.txt"), FileBytes(dir / "b.txt"));
+    // Eight header lines and the ten samples of the window.
+    const std::string a = FileBytes(dir / "a.txt");
+    int lines = 0;
+    for (std::size_t at = 0; (at = a.find(std::string("\r\0\n\0", 4), at)) != std::string::npos;
+         at += 4)
+        ++lines;
+    EXPECT_EQ(lines, 8 + 10);
+}
+
+// The question is about the completed name; No returns to the dialog as it was left.
+TEST_F(SaveAsTest, AnExistingFileIsReplacedOnlyAfterAYes) {
+    Open(40);
+    WriteAll(dir / "old.txt", "keep");
+    SaveAs(dir / "old", SaveFileType::Text); // No, then the dialog is cancelled
+    ASSERT_EQ(boxes.shown.size(), 1U);
+    EXPECT_EQ(boxes.shown[0].text, "old.txt уже существует.\nВы хотите заменить его?");
+    EXPECT_EQ(boxes.shown[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(boxes.shown[0].buttons, MessageButtons::YesNo);
+    ASSERT_EQ(saveDialog.starts.size(), 2U);
+    EXPECT_EQ(saveDialog.starts[1].path, QString::fromStdString((dir / "old").string()));
+    EXPECT_EQ(FileBytes(dir / "old.txt"), "keep");
+
+    boxes.answers.push_back(MessageAnswer::Yes);
+    SaveAs(dir / "old", SaveFileType::Text);
+    EXPECT_EQ(FileBytes(dir / "old.txt"), TextReport(app->Document(), language));
+}
+
+// The picture has the screen's device pixels, whatever the window's size.
+TEST_F(SaveAsTest, TheBitmapHasTheScreensSizeForAnyWindowSize) {
+    Open(300);
+    app->MainFrame()->resize(640, 480);
+    SaveAs(dir / "a", SaveFileType::Bitmap);
+    app->MainFrame()->resize(1200, 900);
+    ASSERT_TRUE(WaitUntil([&] { return app->View()->WindowImage().width() > 900; }));
+    SaveAs(dir / "b", SaveFileType::Bitmap);
+
+    const std::string a = FileBytes(dir / "a.bmp");
+    EXPECT_EQ(a, FileBytes(dir / "b.bmp"));
+    const QImage picture = DecodedBitmap(a);
+    EXPECT_EQ(picture.size(), screenPixels);
+    EXPECT_EQ(picture, RenderChartBitmap(app->Document(), app->View()->Settings(), screenPixels));
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(SaveAsTest, TheBitmapFollowsZoomSchemeAndSettings) {
+    Open(300);
+    SaveAs(dir / "whole", SaveFileType::Bitmap);
+    Zoom(100, 140);
+    SaveAs(dir / "zoomed", SaveFileType::Bitmap);
+    app->View()->OnViewCommand(ID_BACK_WHITE);
+    SaveAs(dir / "white", SaveFileType::Bitmap);
+    app->View()->OnViewCommand(ID_POINT_MARKERS);
+    SaveAs(dir / "markers", SaveFileType::Bitmap);
+
+    const QImage whole = DecodedBitmap(FileBytes(dir / "whole.bmp"));
+    const QImage zoomed = DecodedBitmap(FileBytes(dir / "zoomed.bmp"));
+    const QImage white = DecodedBitmap(FileBytes(dir / "white.bmp"));
+    const QImage markers = DecodedBitmap(FileBytes(dir / "markers.bmp"));
+    EXPECT_NE(whole, zoomed);
+    EXPECT_NE(white, markers);
+    EXPECT_EQ(markers, RenderChartBitmap(app->Document(), app->View()->Settings(), screenPixels));
+    // The plot is filled with the scheme's colour: black, then white.
+    EXPECT_GT(PlotShare(zoomed, {0, 0, 0}), 0.8);
+    EXPECT_GT(PlotShare(white, {255, 255, 255}), 0.8);
+}
+
+// The spec would skip this silently; the user is told instead.
+TEST_F(SaveAsTest, ABitmapForAMissingFolderWritesNothingAndSaysSo) {
+    Open(40);
+    SaveAs(dir / "missing" / "chart", SaveFileType::Bitmap);
+    EXPECT_FALSE(fs::exists(dir / "missing"));
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{(dir / "missing" / "chart.bmp").string() +
+                                                      " contains an invalid path."});
+}
+
+// The real dialog: its title, name, types in order; the type chosen comes back as 1 to 4.
+TEST(QtSaveAsDialogTest, OffersTheFourTypesAndReturnsTheChosenOne) {
+    TempDir dir;
+    QtSaveAsDialog dialog;
+    QStringList seenFilters;
+    QString seenTitle;
+    QString seenFilter;
+    QStringList seenFiles;
+    QTimer::singleShot(0, [&] {
+        auto* shown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(shown, nullptr);
+        seenTitle = shown->windowTitle();
+        seenFilters = shown->nameFilters();
+        seenFilter = shown->selectedNameFilter();
+        seenFiles = shown->selectedFiles();
+        shown->setDirectory(QString::fromStdString(dir.Path().string()));
+        shown->selectNameFilter(seenFilters.value(2));
+        shown->selectFile(QStringLiteral("run"));
+        static_cast<QDialog*>(shown)->accept(); // as the Save button does
+    });
+    const auto choice = dialog.AskSavePath(nullptr, {U("Логгер1"), SaveFileType::Text});
+    EXPECT_EQ(seenTitle, U("Сохранить как"));
+    EXPECT_EQ(seenFilters, (QStringList{U("Text Files(*.txt)"), U("Bitmap Files(*.bmp)"),
+                                        U("Excel Files(*.xls)"), U("All Files(*.*)")}));
+    EXPECT_EQ(seenFilter, U("Text Files(*.txt)"));
+    ASSERT_EQ(seenFiles.size(), 1);
+    EXPECT_TRUE(seenFiles[0].endsWith(U("/Логгер1"))) << seenFiles[0].toStdString();
+    ASSERT_TRUE(choice.has_value());
+    EXPECT_EQ(choice->type, SaveFileType::Excel);
+    EXPECT_EQ(choice->path, QString::fromStdString((dir / "run").string()));
+}

@@ -1,0 +1,105 @@
+// A write that fails part-way or is not allowed leaves an older file whole, no temporary file
+// behind, and the user is told (the report as the file error, the bitmap too).
+#include "SaveAsSupport.h"
+#include "export/ChartExport.h"
+#include "export/TextReport.h"
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> Names(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A file-size limit makes the write fail part-way, as a full disk does, and no privilege
+// lifts it.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &m_saved), 0);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = m_saved;
+        small.rlim_cur = bytes;
+        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_saved{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+class SaveFailureTest : public SaveAsFixture {};
+
+} // namespace
+
+TEST_F(SaveFailureTest, AFullDiskKeepsTheOldReportAndBitmapAndShowsTheFileError) {
+    Open(400);
+    const fs::path out = dir / "out";
+    fs::create_directory(out);
+    WriteAll(out / "run.txt", "old report");
+    WriteAll(out / "run.bmp", "old bitmap");
+    boxes.answers = {MessageAnswer::Yes, MessageAnswer::Yes};
+    {
+        const FileSizeLimit limit(4096);
+        SaveAs(out / "run", SaveFileType::Text);
+        SaveAs(out / "run", SaveFileType::Bitmap);
+    }
+    EXPECT_EQ(FileBytes(out / "run.txt"), "old report");
+    EXPECT_EQ(FileBytes(out / "run.bmp"), "old bitmap");
+    EXPECT_EQ(Names(out), (std::vector<std::string>{"run.bmp", "run.txt"}));
+    ASSERT_EQ(boxes.shown.size(), 4U); // two questions, two errors
+    EXPECT_EQ(boxes.shown[1].text, "Disk full while accessing " + (out / "run.txt").string() + ".");
+    EXPECT_EQ(boxes.shown[1].buttons, MessageButtons::Ok);
+    EXPECT_EQ(boxes.shown[3].text, "Disk full while accessing " + (out / "run.bmp").string() + ".");
+}
+
+// The folder lets anyone rename over the files, but the files are read-only: the writes must
+// not get round that. Root may write anything, so the writing runs as "nobody".
+TEST_F(SaveFailureTest, ReadOnlyReportAndBitmapAreNotReplaced) {
+    Open(40);
+    const fs::path out = dir / "out";
+    fs::create_directory(out);
+    ::chmod(out.c_str(), 0777);
+    WriteAll(out / "run.txt", "old report");
+    WriteAll(out / "run.bmp", "old bitmap");
+    ::chmod((out / "run.txt").c_str(), 0444);
+    ::chmod((out / "run.bmp").c_str(), 0444);
+    const QImage picture = RenderChartBitmap(app->Document(), app->View()->Settings(), {300, 200});
+    const CDataLoggerDoc& doc = app->Document();
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(2);
+        const FileWriteResult report = WriteTextReport(out / "run.txt", doc, 1049);
+        const FileWriteResult bitmap = WriteBitmapFile(picture, out / "run.bmp");
+        const bool denied = report.error == EACCES && bitmap.error == EACCES &&
+                            FileWriteMessage(report, "/r.txt") == "Access to /r.txt was denied.";
+        ::_exit(denied ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(FileBytes(out / "run.txt"), "old report");
+    EXPECT_EQ(FileBytes(out / "run.bmp"), "old bitmap");
+    EXPECT_EQ(Names(out), (std::vector<std::string>{"run.bmp", "run.txt"}));
+}
