@@ -4,6 +4,7 @@
 #include "setup/SetupTables.h"
 
 #include <charconv>
+#include <cstdlib>
 
 namespace {
 
@@ -342,6 +343,42 @@ ParsedArgs ParseReport(Parser& p) {
     return {cmd, {}};
 }
 
+ParsedArgs ParseStats(Parser& p) {
+    FileArgs args;
+    StatsCommand cmd;
+    while (!p.Done()) {
+        const Arg a = p.Next();
+        std::string error;
+        if (a.name != "-o" && a.name != "--output" && ParseFileArg(p, a, "stats", args, error)) {
+            if (!error.empty()) {
+                return Fail(error);
+            }
+        } else if (a.name == "--json") {
+            cmd.json = true;
+        } else if (a.name == "--activation-energy") {
+            const auto v = p.Value(a);
+            if (!v) {
+                return Fail(p.m_error);
+            }
+            char* end = nullptr;
+            const double kj = std::strtod(v->c_str(), &end);
+            if (v->empty() || *end != '\0' || !(kj > 0 && kj < 1000)) {
+                return Fail(BadValue(*v, a.name, "энергия активации в кДж/моль, например 83.144"));
+            }
+            cmd.activationEnergy = kj;
+        } else {
+            return Fail("неизвестный аргумент " + Quoted(a.name) + " команды stats");
+        }
+    }
+    args.haveOutput = true; // stats writes to standard output
+    if (const std::string error = CheckFileArgs(args, "stats"); !error.empty()) {
+        return Fail(error);
+    }
+    cmd.path = args.path;
+    cmd.range = args.range;
+    return {cmd, {}};
+}
+
 ParsedArgs ParseExport(Parser& p) {
     FileArgs args;
     ExportCommand cmd;
@@ -431,6 +468,9 @@ ParsedArgs ParseCliArgs(const std::vector<std::string>& args) {
     if (command == "export") {
         return ParseExport(p);
     }
+    if (command == "stats") {
+        return ParseStats(p);
+    }
     return Fail("неизвестная команда " + Quoted(command));
 }
 
@@ -467,6 +507,11 @@ std::string UsageText() {
            "      (страница A4, альбомная, векторная). Размер рисунка по умолчанию 1920x1080.\n"
            "      Настройки вида - из \"VIEW CONFIG\" в loggerconfig.ini, как в окне;\n"
            "      --scheme выбирает цветовую схему.\n"
+           "\n"
+           "  stats FILE [--first N] [--last N] [--json] [--activation-energy KJ_PER_MOL]\n"
+           "      Статистика значений N...M: минимум, максимум, среднее, стандартное\n"
+           "      отклонение, средняя кинетическая температура (по умолчанию 83.145 кДж/моль),\n"
+           "      время за границами и список выходов за границы.\n"
            "\n"
            "  --help\n"
            "      Эта справка.\n"

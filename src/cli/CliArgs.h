@@ -54,8 +54,15 @@ struct ExportCommand {
     SampleRange range;
 };
 
+struct StatsCommand {
+    std::string path;
+    SampleRange range;
+    bool json = false;
+    std::optional<double> activationEnergy; // kJ/mol; absent: 83.145 (ΔH/R = 10,000 K)
+};
+
 using CliCommand = std::variant<HelpCommand, DownloadCommand, ConfigureCommand, InfoCommand,
-                                ReportCommand, ExportCommand>;
+                                ReportCommand, ExportCommand, StatsCommand>;
 
 struct ParsedArgs {
     std::optional<CliCommand> command;

@@ -180,6 +180,9 @@ int RunCli(const std::vector<std::string>& args, CliEnvironment& env) {
         return RunReport(*report, env.systemLanguage ? env.systemLanguage : SystemLanguageId,
                          env.io);
     }
+    if (const auto* stats = std::get_if<StatsCommand>(&*parsed.command)) {
+        return RunStats(*stats, env.io);
+    }
     if (const auto* exported = std::get_if<ExportCommand>(&*parsed.command)) {
         return RunExport(*exported, env.settingsFile, env.io);
     }

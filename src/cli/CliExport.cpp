@@ -7,6 +7,8 @@
 #include "export/TextReport.h"
 #include "platform/AtomicFile.h"
 #include "platform/IniFile.h"
+#include "stats/RecordingStats.h"
+#include "stats/StatsReport.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -128,5 +130,20 @@ int RunExport(const ExportCommand& cmd, const std::filesystem::path& settingsFil
         return kExitFailed;
     }
     io.out << "График записан в " << cmd.output << '\n';
+    return kExitOk;
+}
+
+int RunStats(const StatsCommand& cmd, CliStreams& io) {
+    CDataLoggerDoc doc;
+    if (!OpenRecording(cmd.path, doc, io) || !ApplyRange(cmd.range, 1, doc, io)) {
+        return kExitFailed;
+    }
+    const ChartWindow w = doc.Window();
+    const double energy = cmd.activationEnergy.value_or(kDefaultActivationEnergy);
+    const auto stats = ComputeStats(doc.m_config, doc.Samples(), w.first, w.last, energy);
+    if (!stats) {
+        return kExitFailed;
+    }
+    io.out << (cmd.json ? StatsJson(*stats) : StatsText(*stats, doc.m_config, energy));
     return kExitOk;
 }

@@ -14,3 +14,6 @@ int RunReport(const ReportCommand& cmd, const std::function<int()>& systemLangua
 // in settingsFile (read, never written). The BMP is the save-as command's bitmap for the same
 // samples, settings and size.
 int RunExport(const ExportCommand& cmd, const std::filesystem::path& settingsFile, CliStreams& io);
+
+// The figures of samples first ... last of a recording file: text or JSON on standard output.
+int RunStats(const StatsCommand& cmd, CliStreams& io);
