@@ -211,9 +211,18 @@ bool IniFile::WriteString(const std::string& section, const std::string& key,
 
 bool IniFile::WriteStrings(const std::string& section,
                            const std::vector<std::pair<std::string, std::string>>& entries) {
+    // A line break would end the line early and slip what follows in as lines of its own.
+    const auto oneLine = [](const std::string& text) {
+        return text.find_first_of("\r\n") == std::string::npos;
+    };
     const auto sectionBytes = cp1251::FromUtf8(section);
-    if (!sectionBytes || Unreadable(m_path)) {
+    if (!sectionBytes || !oneLine(section) || Unreadable(m_path)) {
         return false;
+    }
+    for (const auto& [key, value] : entries) {
+        if (!oneLine(key) || !oneLine(value)) {
+            return false;
+        }
     }
     std::vector<std::string> lines = ReadLines(m_path);
     for (const auto& [key, value] : entries) {

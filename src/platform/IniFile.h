@@ -24,7 +24,7 @@ public:
 
     // Writes the whole file anew beside the old one and renames it over, so a failure never
     // leaves half a file. False when the folder or file cannot be written, or the text has a
-    // character Windows-1251 cannot hold.
+    // character Windows-1251 cannot hold or a line break.
     bool WriteString(const std::string& section, const std::string& key, const std::string& value);
     bool WriteInt(const std::string& section, const std::string& key, int value);
     // Several keys of one section in one write: all of them reach the file, or none.

@@ -101,3 +101,18 @@ TEST(IniFile, WriteRefusesWhatItCannotReadAndLeavesItAlone) {
     ::chmod((dir / "a.ini").c_str(), 0600);
     EXPECT_EQ(Text(dir / "a.ini"), "[VIEW CONFIG]\r\nSELECTBACK=2\r\n");
 }
+
+// A value from the command line could otherwise add keys or a section of its own.
+TEST(IniFile, WriteRefusesALineBreakAndLeavesTheFileAlone) {
+    TempDir dir;
+    const std::string before = "[LOGGER CONFIG]\r\nLOGGER NAME=Склад\r\n";
+    WriteAll(dir / "a.ini", before);
+    IniFile ini(dir / "a.ini");
+    for (const char* value : {"x\r\n[VIEW CONFIG]\r\nSELECTBACK=3", "x\ny", "x\r"}) {
+        EXPECT_FALSE(ini.WriteString("LOGGER CONFIG", "LOGGER NAME", value)) << value;
+        EXPECT_FALSE(ini.WriteStrings("LOGGER CONFIG", {{"TEMPUNIT", "1"}, {"A\nB", "2"}}));
+        EXPECT_FALSE(ini.WriteString("LOGGER\nCONFIG", "TEMPUNIT", "1"));
+    }
+    EXPECT_EQ(Text(dir / "a.ini"), before);
+    EXPECT_EQ(ini.ReadString("VIEW CONFIG", "SELECTBACK", "-"), "-");
+}
