@@ -1,6 +1,6 @@
 // The Windows-1251 codec both ways: every byte string survives a trip through UTF-8 (except
 // 0x98, which has no character), and every UTF-8 text it accepts comes back unchanged.
-#include "FuzzInput.h"
+#include "fuzz/FuzzInput.h"
 #include "platform/Cp1251.h"
 
 #include <string_view>

@@ -1,7 +1,7 @@
 // The settings file: whatever a hand-edited file holds, the setup's values load, save and load
 // again unchanged; a write that reports success reads back as written, and a write that fails
 // leaves the file as it was. The file lives in a RAM folder of this process.
-#include "FuzzInput.h"
+#include "fuzz/FuzzInput.h"
 #include "platform/IniFile.h"
 #include "setup/SetupPersistence.h"
 

@@ -1,6 +1,6 @@
 // The .rec0 reader on arbitrary bytes: it never reads past its buffers, never grows memory
 // with what the block merely claims, and a file it accepts is written again byte for byte.
-#include "FuzzInput.h"
+#include "fuzz/FuzzInput.h"
 #include "recording/RecordingFile.h"
 
 #include <sstream>
