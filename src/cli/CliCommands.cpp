@@ -32,9 +32,14 @@ void NoConnection(CliStreams& io, const ConsoleMessageBoxes& boxes, const char* 
 } // namespace
 
 int RunDownload(const DownloadCommand& cmd, UsbLibrary& usb, Pause& pause, CliStreams& io) {
+    return RunDownload(cmd, usb, pause, io, LinkTimeouts{});
+}
+
+int RunDownload(const DownloadCommand& cmd, UsbLibrary& usb, Pause& pause, CliStreams& io,
+                const LinkTimeouts& timeouts) {
     ConsoleMessageBoxes boxes(io.err);
     ConsoleProgressWindow progress(io.err, io.errIsTerminal);
-    CLoggerLinkDlg link(usb, boxes, pause, progress);
+    CLoggerLinkDlg link(usb, boxes, pause, progress, timeouts);
 
     if (!link.CheckConnection(1)) {
         link.CloseLogger();

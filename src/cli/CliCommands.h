@@ -12,6 +12,7 @@
 
 class Pause;
 class UsbLibrary;
+struct LinkTimeouts;
 
 // Exit codes of termix-cli.
 inline constexpr int kExitOk = 0;
@@ -29,6 +30,9 @@ struct CliStreams {
 
 // Reads the logger and writes its run to the recording file.
 int RunDownload(const DownloadCommand& cmd, UsbLibrary& usb, Pause& pause, CliStreams& io);
+// The same with the link's time-outs given (tests on an emulated bus keep them short).
+int RunDownload(const DownloadCommand& cmd, UsbLibrary& usb, Pause& pause, CliStreams& io,
+                const LinkTimeouts& timeouts);
 
 // Builds the block from the remembered setup and the options, validates it, sends it, and
 // remembers the values in settingsFile once the logger has taken it.

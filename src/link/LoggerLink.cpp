@@ -143,7 +143,9 @@ bool CLoggerLinkDlg::ReadData() {
     // The 3-byte answer lands in the first bytes of the block, which the block then replaces.
     ConfigBytes raw = EncodeConfig(m_config);
     std::fill_n(raw.begin(), 3, 0);
-    const bool answered = TimedRead(raw.data(), 3, &count, m_timeouts.answerMs);
+    // Every answer has a fixed length; a shorter one would leave stale bytes in its place, so
+    // it fails like a read that failed.
+    const bool answered = TimedRead(raw.data(), 3, &count, m_timeouts.answerMs) && count == 3;
     m_config = DecodeConfig(raw);
     if (!answered) {
         ShowFailure(kTextWriteFailed);
@@ -153,7 +155,8 @@ bool CLoggerLinkDlg::ReadData() {
     const std::uint32_t blocks = CeilDiv(recordedBytes, kBlockSize);
 
     raw.fill(0);
-    const bool gotBlock = TimedRead(raw.data(), kConfigSize, &count, m_timeouts.answerMs);
+    const bool gotBlock =
+        TimedRead(raw.data(), kConfigSize, &count, m_timeouts.answerMs) && count == kConfigSize;
     m_config = DecodeConfig(raw);
     if (!gotBlock) {
         ShowFailure(kTextWriteFailed);
@@ -186,14 +189,16 @@ bool CLoggerLinkDlg::ReadPages(std::uint32_t blocks) {
         std::array<std::uint8_t, 3> header{};
         std::uint32_t count = 0;
         if (!TimedWrite(request.data(), request.size(), &count, m_timeouts.requestMs) ||
-            !TimedRead(header.data(), header.size(), &count, m_timeouts.answerMs)) {
+            !TimedRead(header.data(), header.size(), &count, m_timeouts.answerMs) ||
+            count != header.size()) {
             ok = false;
             break;
         }
         std::uint8_t* page = m_pData.data() + std::size_t{p} * kPageSize;
         std::fill_n(page, k * kBlockSize, 0);
         m_pause.Sleep(m_timeouts.pagePauseMs);
-        if (!TimedRead(page, k * kBlockSize, &count, m_timeouts.pageMs)) {
+        if (!TimedRead(page, k * kBlockSize, &count, m_timeouts.pageMs) ||
+            count != k * kBlockSize) {
             ok = false;
             break;
         }

@@ -202,7 +202,10 @@ int SimulatedLogger::Read(UsbHandle handle, std::uint8_t* buf, std::uint32_t len
         call.status = kUsbReadTimedOut;
         return call.status;
     }
-    const std::size_t n = std::min<std::size_t>(len, m_output.size());
+    std::size_t n = std::min<std::size_t>(len, m_output.size());
+    if (const auto cut = m_shortReads.find(nth); cut != m_shortReads.end()) {
+        n = std::min<std::size_t>(n, cut->second);
+    }
     std::copy_n(m_output.begin(), n, buf);
     m_output.erase(m_output.begin(), m_output.begin() + static_cast<std::ptrdiff_t>(n));
     call.bytes.assign(buf, buf + n);

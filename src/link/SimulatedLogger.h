@@ -65,6 +65,8 @@ public:
     void FailWrite(int nth, Failure how = Failure::Error) { m_writeFaults[nth] = how; }
     // The nth Write succeeds but takes only the first `taken` bytes and reports that count.
     void ShortenWrite(int nth, std::uint32_t taken) { m_shortWrites[nth] = taken; }
+    // The nth Read succeeds but hands out at most `delivered` bytes; the rest stays queued.
+    void ShortenRead(int nth, std::uint32_t delivered) { m_shortReads[nth] = delivered; }
     // The bytes the logger answers after storing a configuration, then silence.
     // Default: the single acknowledgement 0xFF. Empty: it never acknowledges.
     void SetAcknowledgement(std::vector<std::uint8_t> bytes) {
@@ -106,6 +108,7 @@ private:
     std::map<int, Failure> m_readFaults;
     std::map<int, Failure> m_writeFaults;
     std::map<int, std::uint32_t> m_shortWrites;
+    std::map<int, std::uint32_t> m_shortReads;
     std::vector<std::uint8_t> m_acknowledgement{0xFF};
     int m_unplugAfterPages = -1;
 

@@ -62,6 +62,11 @@ std::optional<char32_t> NextCodePoint(std::string_view s, std::size_t& pos) {
         }
         c = (c << 6) | (b & 0x3F);
     }
+    // An overlong form would let a byte such as a line break or NUL pass as something else.
+    static constexpr char32_t kShortest[] = {0, 0x80, 0x800, 0x10000};
+    if (c < kShortest[extra]) {
+        return std::nullopt;
+    }
     pos += extra + 1;
     return c;
 }

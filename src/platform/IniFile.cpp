@@ -211,17 +211,24 @@ bool IniFile::WriteString(const std::string& section, const std::string& key,
 
 bool IniFile::WriteStrings(const std::string& section,
                            const std::vector<std::pair<std::string, std::string>>& entries) {
+    // A line break would end the line early and slip what follows in as lines of its own.
+    const auto oneLine = [](const std::string& text) {
+        return text.find_first_of("\r\n") == std::string::npos;
+    };
     const auto sectionBytes = cp1251::FromUtf8(section);
-    if (!sectionBytes || Unreadable(m_path)) {
+    if (!sectionBytes || !oneLine(section) || Unreadable(m_path)) {
         return false;
+    }
+    for (const auto& [key, value] : entries) {
+        if (!oneLine(key) || !oneLine(value) || key.find_first_of("=[") != std::string::npos) {
+            return false;
+        }
     }
     std::vector<std::string> lines = ReadLines(m_path);
     for (const auto& [key, value] : entries) {
         const auto keyBytes = cp1251::FromUtf8(key);
         const auto valueBytes = cp1251::FromUtf8(value);
-        // A line break would give the file a line of the value's choosing.
-        if (!keyBytes || !valueBytes || key.find_first_of("\r\n=[") != std::string::npos ||
-            value.find_first_of("\r\n") != std::string::npos) {
+        if (!keyBytes || !valueBytes) {
             return false;
         }
         PutValue(lines, *sectionBytes, *keyBytes, *valueBytes);

@@ -15,7 +15,8 @@ void FillFromSettings(LoggerConfig& c, const SetupSettings& s) {
     c.headMark = 206;
     c.startDelaySec = 206;
     c.recordedCount = 0;
-    c.startMode = static_cast<std::uint8_t>(s.startMode + 1);
+    // Unsigned: a hand-edited value may be INT_MAX; only the low byte counts.
+    c.startMode = static_cast<std::uint8_t>(static_cast<unsigned>(s.startMode) + 1U);
     c.tempUnit = static_cast<std::uint8_t>(s.tempUnit);
     c.periodSec = PeriodTable(s.sampleRate);
     c.samplePoints = PointsTable(s.samplePoint);
@@ -165,7 +166,7 @@ void SelectPoints(SetupState& state, int index) {
 
 void SelectStartMode(SetupState& state, int mode) {
     state.settings.startMode = mode;
-    state.config.startMode = static_cast<std::uint8_t>(mode + 1);
+    state.config.startMode = static_cast<std::uint8_t>(static_cast<unsigned>(mode) + 1U);
 }
 
 void SelectFlashCycle(SetupState& state, int cycle) {

@@ -267,7 +267,15 @@ INSTANTIATE_TEST_SUITE_P(
                   kTextReadFailed, true},
         ReadFault{"SecondPageDataFails", [](auto& u) { u.FailRead(6); }, kTextReadFailed, true},
         ReadFault{"UnpluggedAfterFirstPage", [](auto& u) { u.UnplugAfterPages(1); },
-                  kTextReadFailed, true}),
+                  kTextReadFailed, true},
+        // A short answer would leave stale bytes where the missing ones belong.
+        ReadFault{"StartAnswerShort", [](auto& u) { u.ShortenRead(1, 2); }, kTextWriteFailed,
+                  false},
+        ReadFault{"BlockShort", [](auto& u) { u.ShortenRead(2, 63); }, kTextWriteFailed, false},
+        ReadFault{"PageHeaderShort", [](auto& u) { u.ShortenRead(3, 1); }, kTextReadFailed, true},
+        ReadFault{"PageDataShort", [](auto& u) { u.ShortenRead(4, 4095); }, kTextReadFailed, true},
+        ReadFault{"SecondPageDataShort", [](auto& u) { u.ShortenRead(6, 0); }, kTextReadFailed,
+                  true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LoggerLinkTest, UnpluggedMidwayKeepsThePageAlreadyRead) {

@@ -15,5 +15,10 @@ TEST(Cp1251, RefusesWhatItCannotHold) {
     EXPECT_FALSE(cp1251::FromUtf8("温度"));
     EXPECT_FALSE(cp1251::FromUtf8("\xC3"));         // cut UTF-8 sequence
     EXPECT_FALSE(cp1251::FromUtf8("\xEF\xBF\xBD")); // the replacement character has no byte
+    // Overlong forms of a line break, NUL and "Я" would slip past checks of the plain text.
+    for (const char* overlong : {"\xC0\x8A", "\xC0\x80", "\xE0\x80\x8A", "\xF0\x80\x90\xAF"}) {
+        EXPECT_FALSE(cp1251::FromUtf8(overlong)) << overlong;
+        EXPECT_FALSE(cp1251::EncodedLength(overlong));
+    }
     EXPECT_EQ(cp1251::EncodedLength("Склад №2"), 8U);
 }

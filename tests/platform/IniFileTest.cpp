@@ -124,19 +124,6 @@ TEST(IniFile, WritesKeepPermissionsAndWriteThroughLinks) {
     EXPECT_EQ(Text(dir / "real" / "loggerconfig.ini"), "[S]\r\nA=3\r\n");
 }
 
-// A value can never add a line or a section of its own to the file.
-TEST(IniFile, LineBreaksInKeysAndValuesAreRefused) {
-    TempDir dir;
-    WriteAll(dir / "a.ini", "[S]\r\nA=1\r\n");
-    IniFile ini(dir / "a.ini");
-    EXPECT_FALSE(ini.WriteString("S", "A", "x\r\n[VIEW CONFIG]"));
-    EXPECT_FALSE(ini.WriteString("S", "A", "x\ny"));
-    EXPECT_FALSE(ini.WriteString("S", "B\nC", "1"));
-    EXPECT_FALSE(ini.WriteString("S", "B=C", "1"));
-    EXPECT_FALSE(ini.WriteStrings("S", {{"A", "2"}, {"B", "x\ry"}}));
-    EXPECT_EQ(Text(dir / "a.ini"), "[S]\r\nA=1\r\n");
-}
-
 // Renaming over a read-only file would get round its protection. Root may write anything, so
 // a root run checks as "nobody".
 TEST(IniFile, AReadOnlyFileIsNotReplaced) {
@@ -158,4 +145,21 @@ TEST(IniFile, AReadOnlyFileIsNotReplaced) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(Text(dir / "ro.ini"), "[S]\r\nA=1\r\n");
+}
+
+// A value from the command line could otherwise add keys or a section of its own.
+TEST(IniFile, WriteRefusesALineBreakAndLeavesTheFileAlone) {
+    TempDir dir;
+    const std::string before = "[LOGGER CONFIG]\r\nLOGGER NAME=Склад\r\n";
+    WriteAll(dir / "a.ini", before);
+    IniFile ini(dir / "a.ini");
+    for (const char* value : {"x\r\n[VIEW CONFIG]\r\nSELECTBACK=3", "x\ny", "x\r"}) {
+        EXPECT_FALSE(ini.WriteString("LOGGER CONFIG", "LOGGER NAME", value)) << value;
+        EXPECT_FALSE(ini.WriteStrings("LOGGER CONFIG", {{"TEMPUNIT", "1"}, {"A\nB", "2"}}));
+        EXPECT_FALSE(ini.WriteString("LOGGER\nCONFIG", "TEMPUNIT", "1"));
+    }
+    EXPECT_FALSE(ini.WriteString("LOGGER CONFIG", "A=B", "1")); // a key never holds "="
+    EXPECT_FALSE(ini.WriteString("LOGGER CONFIG", "[A]", "1"));
+    EXPECT_EQ(Text(dir / "a.ini"), before);
+    EXPECT_EQ(ini.ReadString("VIEW CONFIG", "SELECTBACK", "-"), "-");
 }

@@ -201,6 +201,13 @@ TEST(SetupRules, HandEditedChoicesPassThrough) {
     EXPECT_EQ(block.periodSec, 10U);
     EXPECT_EQ(block.samplePoints, 50U);
     EXPECT_EQ(block.ledConfig, MakeLedConfig(10, 2, true));
+
+    // The largest value a file can give: its low byte plus one, without overflowing an int.
+    settings.startMode = INT_MAX;
+    SetupState top = MakeSetupState(settings, kStamp);
+    EXPECT_EQ(top.config.startMode, 0);
+    SelectStartMode(top, INT_MAX);
+    EXPECT_EQ(top.config.startMode, 0);
 }
 
 TEST(SetupRules, ConfirmationNamesTheStartMode) {

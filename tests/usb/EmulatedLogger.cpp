@@ -12,6 +12,7 @@
 namespace {
 
 constexpr const char* kNode = "/dev/bus/usb/001/002";
+constexpr const char* kSysfsPath = "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-1";
 
 // Device 10c4:ea61, one configuration, interface 0 with bulk endpoints 0x01 and 0x81 of 64 bytes.
 constexpr const char* kDevice =
@@ -67,6 +68,39 @@ EmulatedLogger::~EmulatedLogger() {
     m_logger.Close(m_handle);
 }
 
+void EmulatedLogger::InjectFault(Fault fault, int nthTransfer) {
+    std::lock_guard lock(m_mutex);
+    m_fault = fault;
+    m_faultAt = nthTransfer;
+}
+
+void EmulatedLogger::Unplug() {
+    std::lock_guard lock(m_mutex);
+    umockdev_testbed_remove_device(m_testbed, kSysfsPath);
+    Vanish();
+}
+
+// As the kernel does on a disconnect: URBs in flight end with -ESHUTDOWN and stay reapable,
+// every later request fails with ENODEV.
+void EmulatedLogger::Vanish() {
+    m_gone = true;
+    for (UMockdevIoctlData* urb : m_pendingIn) {
+        UrbOf(urb)->status = -ESHUTDOWN;
+        UrbOf(urb)->actual_length = 0;
+        m_done.push_back(urb);
+    }
+    m_pendingIn.clear();
+}
+
+// The logger's answer to an IN transfer of len bytes, as much of it as is queued.
+std::uint32_t EmulatedLogger::Answer(std::uint8_t* into, std::uint32_t len) {
+    std::uint32_t got = 0;
+    if (m_logger.Read(m_handle, into, len, &got, nullptr) != kUsbSuccess) {
+        return 0;
+    }
+    return got;
+}
+
 int EmulatedLogger::HandleIoctl(UMockdevIoctlBase* /*base*/, UMockdevIoctlClient* client,
                                 void* self) {
     auto* me = static_cast<EmulatedLogger*>(self);
@@ -77,6 +111,17 @@ int EmulatedLogger::HandleIoctl(UMockdevIoctlBase* /*base*/, UMockdevIoctlClient
 bool EmulatedLogger::Handle(UMockdevIoctlClient* client) {
     const unsigned long request = umockdev_ioctl_client_get_request(client);
     UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
+
+    // A claim counts when it succeeds; a release whenever the program tries, as a logger that
+    // has gone cannot take it any more.
+    const bool claim = request == USBDEVFS_CLAIMINTERFACE || request == USBDEVFS_DISCONNECT_CLAIM;
+    m_claims += claim && !m_gone ? 1 : 0;
+    m_releases += request == USBDEVFS_RELEASEINTERFACE ? 1 : 0;
+    const bool reap = request == USBDEVFS_REAPURB || request == USBDEVFS_REAPURBNDELAY;
+    if (m_gone && !(reap && (!m_done.empty() || !m_discarded.empty()))) {
+        umockdev_ioctl_client_complete(client, -1, ENODEV);
+        return true;
+    }
 
     switch (request) {
     case USBDEVFS_GET_CAPABILITIES: {
@@ -111,7 +156,24 @@ bool EmulatedLogger::Handle(UMockdevIoctlClient* client) {
             umockdev_ioctl_client_complete(client, -1, EINVAL);
             return true;
         }
-        if ((urb->endpoint & 0x80) == 0) {
+        const int nth = ++m_transfers;
+        const bool faulty = nth == m_faultAt;
+        if (faulty && m_fault == Fault::Unplug) {
+            umockdev_ioctl_data_unref(urbData);
+            Vanish();
+            umockdev_ioctl_client_complete(client, -1, ENODEV);
+            return true;
+        }
+        m_silent = m_silent || (faulty && m_fault == Fault::Silence);
+        if ((urb->endpoint & 0x80) != 0) {
+            if (!SubmitIn(urbData, faulty)) {
+                m_pendingIn.push_back(urbData);
+            }
+        } else if (faulty && m_fault == Fault::Stall) {
+            urb->actual_length = 0;
+            urb->status = -EPIPE;
+            m_done.push_back(urbData);
+        } else {
             UMockdevIoctlData* buffer =
                 umockdev_ioctl_data_resolve(urbData, offsetof(usbdevfs_urb, buffer),
                                             static_cast<gsize>(urb->buffer_length), nullptr);
@@ -123,8 +185,6 @@ bool EmulatedLogger::Handle(UMockdevIoctlClient* client) {
             urb->actual_length = static_cast<int>(done);
             urb->status = status == kUsbSuccess ? 0 : -EPIPE;
             m_done.push_back(urbData);
-        } else {
-            m_pendingIn.push_back(urbData);
         }
         umockdev_ioctl_client_complete(client, 0, 0);
         return true;
@@ -153,6 +213,31 @@ bool EmulatedLogger::Handle(UMockdevIoctlClient* client) {
     }
 }
 
+// An IN transfer that the fault settles at once; false leaves it to wait for the logger.
+bool EmulatedLogger::SubmitIn(UMockdevIoctlData* urbData, bool faulty) {
+    if (!faulty || m_fault == Fault::Silence) {
+        return false;
+    }
+    usbdevfs_urb* urb = UrbOf(urbData);
+    std::vector<std::uint8_t> answer(static_cast<std::size_t>(urb->buffer_length));
+    const std::uint32_t got = Answer(answer.data(), static_cast<std::uint32_t>(answer.size()));
+    const std::uint32_t half = static_cast<std::uint32_t>(urb->buffer_length) / 2;
+    urb->actual_length = 0;
+    urb->status = 0;
+    if (m_fault == Fault::Stall) {
+        urb->status = -EPIPE;
+    } else {
+        urb->actual_length = static_cast<int>(std::min(got, half));
+        std::memcpy(urb->buffer, answer.data(), static_cast<std::size_t>(urb->actual_length));
+        urb->status = m_fault == Fault::UnplugMidway ? -ESHUTDOWN : 0;
+    }
+    m_done.push_back(urbData);
+    if (m_fault == Fault::UnplugMidway) {
+        Vanish();
+    }
+    return true;
+}
+
 bool EmulatedLogger::Reap(UMockdevIoctlClient* client) {
     if (!m_discarded.empty()) {
         UMockdevIoctlData* urb = m_discarded.front();
@@ -168,7 +253,7 @@ bool EmulatedLogger::Reap(UMockdevIoctlClient* client) {
         Give(client, urb);
         return true;
     }
-    if (!m_pendingIn.empty()) {
+    if (!m_pendingIn.empty() && !m_silent) {
         UMockdevIoctlData* urb = m_pendingIn.front();
         usbdevfs_urb* u = UrbOf(urb);
         std::vector<std::uint8_t> answer(static_cast<std::size_t>(u->buffer_length));

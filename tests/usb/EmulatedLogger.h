@@ -24,7 +24,24 @@ public:
     EmulatedLogger(const EmulatedLogger&) = delete;
     EmulatedLogger& operator=(const EmulatedLogger&) = delete;
 
+    // What goes wrong on the bus, at one bulk transfer (both directions counted together from 1
+    // over the object's life).
+    enum class Fault {
+        Unplug,       // the logger is gone when the transfer is submitted
+        UnplugMidway, // an IN transfer gets half its bytes, then the logger is gone
+        Stall,        // the endpoint stalls (URB status -EPIPE)
+        Short,        // an IN transfer completes with half the bytes asked for
+        Silence,      // from this transfer on the logger answers nothing; libusb times out
+    };
+    void InjectFault(Fault fault, int nthTransfer);
+    // The logger leaves the bus before anyone opens it: libusb no longer lists it.
+    void Unplug();
+
     bool Ready() const { return m_ready; }
+    // Interface claims the device granted, and releases asked of it (also those that failed
+    // because the logger was gone); lock Guard() while reading them.
+    int Claims() const { return m_claims; }
+    int Releases() const { return m_releases; }
     // The logger's side; lock Guard() while reading it.
     SimulatedLogger& Logger() { return m_logger; }
     std::unique_lock<std::mutex> Guard() { return std::unique_lock(m_mutex); }
@@ -33,6 +50,9 @@ private:
     static int HandleIoctl(_UMockdevIoctlBase* base, _UMockdevIoctlClient* client, void* self);
     bool Handle(_UMockdevIoctlClient* client);
     bool Reap(_UMockdevIoctlClient* client);
+    bool SubmitIn(_UMockdevIoctlData* urbData, bool faulty);
+    void Vanish();
+    std::uint32_t Answer(std::uint8_t* into, std::uint32_t len);
     void Give(_UMockdevIoctlClient* client, _UMockdevIoctlData* urb);
 
     std::mutex m_mutex;
@@ -41,6 +61,13 @@ private:
     _UMockdevTestbed* m_testbed = nullptr;
     _UMockdevIoctlBase* m_handler = nullptr;
     bool m_ready = false;
+    bool m_gone = false;   // unplugged: every request fails with ENODEV
+    bool m_silent = false; // IN transfers are never answered
+    int m_transfers = 0;
+    int m_faultAt = 0;
+    Fault m_fault = Fault::Unplug;
+    int m_claims = 0;
+    int m_releases = 0;
     // URBs submitted and not yet reaped; each holds a reference.
     std::vector<_UMockdevIoctlData*> m_done;      // finished, waiting to be reaped
     std::vector<_UMockdevIoctlData*> m_pendingIn; // waiting for the logger to answer

@@ -8,10 +8,14 @@
 #include "support/TempDir.h"
 #include "support/TestImages.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -130,6 +134,101 @@ TEST_F(LibusbLoggerTest, AnotherUsbIdFindsNoLogger) {
     // The second logger of the id is not there either.
     EXPECT_EQ(usb->Open(1, &h), kUsbDeviceNotFound);
 }
+
+// --- termix-cli download against a logger that fails on the bus -----------------------------
+
+// A download of two pages is nine bulk transfers: 1 start request, 2 its answer, 3 the block,
+// then for each page its request, its header and its data (4-6, 7-9).
+constexpr int kTransfers = 9;
+constexpr int kFirstPageTransfer = 4;
+
+struct BusFault {
+    std::string name;
+    std::optional<EmulatedLogger::Fault> fault; // none: unplugged before anyone connects
+    int transfer = 0;
+};
+void PrintTo(const BusFault& f, std::ostream* os) {
+    *os << f.name;
+}
+
+std::vector<BusFault> BusFaults() {
+    using Fault = EmulatedLogger::Fault;
+    std::vector<BusFault> faults{{"UnpluggedBeforeConnecting", std::nullopt, 0}};
+    for (int t = 1; t <= kTransfers; ++t) {
+        faults.push_back({"UnpluggedBeforeTransfer" + std::to_string(t), Fault::Unplug, t});
+    }
+    struct Kind {
+        const char* name;
+        Fault fault;
+        std::vector<int> transfers;
+    };
+    const Kind kinds[] = {
+        {"UnpluggedMidPageAtTransfer", Fault::UnplugMidway, {6, 9}}, // in each page's data
+        {"StallAtTransfer", Fault::Stall, {1, 3, 4, 6}}, // both directions, header and pages
+        {"ShortAnswerAtTransfer", Fault::Short, {2, 3, 5, 6, 9}}, // every kind of answer
+        {"SilenceFromTransfer", Fault::Silence, {2, 3, 5, 6, 9}},
+    };
+    for (const Kind& kind : kinds) {
+        for (const int t : kind.transfers) {
+            faults.push_back({kind.name + std::to_string(t), kind.fault, t});
+        }
+    }
+    return faults;
+}
+
+class DownloadFaults : public LibusbLoggerTest, public ::testing::WithParamInterface<BusFault> {};
+
+TEST_P(DownloadFaults, EndWithTheMessageNoFileAndTheDeviceReleased) {
+    const BusFault& f = GetParam();
+    const auto older = dir / "run.rec0";
+    const std::string olderRun = "an older run";
+    WriteAll(older, olderRun);
+    if (f.fault) {
+        device->InjectFault(*f.fault, f.transfer);
+    } else {
+        device->Unplug();
+    }
+
+    LinkTimeouts timeouts = ShortTimeouts();
+    timeouts.answerMs = 150;
+    timeouts.pageMs = 300;
+    std::ostringstream out;
+    std::ostringstream err;
+    CliStreams io{out, err, false};
+    const auto start = std::chrono::steady_clock::now();
+    const int exit =
+        RunDownload(DownloadCommand{(dir / "run").string()}, *usb, pause, io, timeouts);
+    const auto took = std::chrono::steady_clock::now() - start;
+
+    EXPECT_EQ(exit, kExitFailed);
+    if (f.fault) {
+        const char* message = f.transfer < kFirstPageTransfer ? kTextWriteFailed : kTextReadFailed;
+        EXPECT_EQ(err.str(), std::string(message) + "\n" + kDownloadReadFailedText + "\n");
+    } else {
+        // libusb may still list the logger and say why it could not be opened first.
+        const std::string status = std::string(kDownloadNoConnectionText) + "\n";
+        EXPECT_TRUE(err.str().ends_with(status)) << err.str();
+    }
+    EXPECT_EQ(out.str(), "");
+    // No file written, the older one kept, nothing left beside it.
+    const auto kept = ReadAll(older);
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), olderRun);
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+        files.push_back(entry.path().filename().string());
+    }
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"logger.img", "run.rec0"}));
+    {
+        const auto guard = device->Guard();
+        EXPECT_EQ(device->Releases(), device->Claims());
+    }
+    // The exchange's own waits are under a second in all; a hang would be far longer.
+    EXPECT_LT(took, std::chrono::seconds(5));
+}
+
+INSTANTIATE_TEST_SUITE_P(Bus, DownloadFaults, ::testing::ValuesIn(BusFaults()),
+                         [](const auto& info) { return info.param.name; });
 
 } // namespace
 

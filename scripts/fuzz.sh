@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (preset fuzz, clang) and runs each for SECONDS (default 60) on a
+# copy of its seeds in fuzz/corpus/<target>/, one after the other. Fails when a target finds a
+# crash, a sanitizer report, a leak, a hang or a broken property; the input that did it is kept
+# in build/fuzz/crashes/<target>/. The tree is never written to.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+seconds=${1:-60}
+scripts/install-deps.sh
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+
+# RAM if there is some: the settings target writes a file at every run.
+base=/dev/shm
+[ -d "$base" ] && [ -w "$base" ] || base=${TMPDIR:-/tmp}
+scratch=$(mktemp -d "$base/termix-fuzz.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
+failed=()
+while read -r target; do
+    [ -n "$target" ] || continue
+    work=$scratch/$target
+    mkdir -p "$work/corpus" "$work/tmp"
+    cp "fuzz/corpus/$target/"* "$work/corpus/"
+    if (cd "$work" && TERMIX_FUZZ_TMP="$work/tmp" "$root/build/fuzz/fuzz/$target" \
+            -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+            -artifact_prefix="$work/" corpus >"$work/log" 2>&1); then
+        runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log")
+        echo "fuzz: $target: ${runs:-?} runs in $seconds s"
+    else
+        failed+=("$target")
+        kept=$root/build/fuzz/crashes/$target
+        mkdir -p "$kept"
+        find "$work" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
+            -o -name 'oom-*' \) -exec cp {} "$kept/" \;
+        cp "$work/log" "$kept/log"
+        echo "fuzz: $target FAILED; input and log in $kept" >&2
+        grep -E 'fuzz check failed|ERROR|SUMMARY|runtime error' "$work/log" | head -n 5 >&2 || true
+    fi
+done <build/fuzz/fuzz-targets.txt
+
+if [ ${#failed[@]} -ne 0 ]; then
+    echo "fuzz: failed: ${failed[*]}" >&2
+    exit 1
+fi
+echo "fuzz: every target ran $seconds s without a finding"
