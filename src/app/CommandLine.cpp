@@ -9,6 +9,17 @@ void Describe(QCommandLineParser& parser) {
     parser.addOption(QCommandLineOption(QStringList{QStringLiteral("simulated-logger")}, QString(),
                                         QStringLiteral("path")));
     parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")}));
+    parser.addOption(QCommandLineOption(QStringList{QStringLiteral("print")}));
+    parser.addOption(QCommandLineOption(QStringList{QStringLiteral("print-to")}, QString(),
+                                        QStringLiteral("printer")));
+}
+
+// A value option given last has lost its value.
+QString MissingValueError(const QStringList& arguments) {
+    const QString last = arguments.isEmpty() ? QString() : arguments.back();
+    if (last == QStringLiteral("--print-to") || last == QStringLiteral("-print-to"))
+        return QStringLiteral("Параметру --print-to нужно имя принтера.");
+    return QStringLiteral("Параметру --simulated-logger нужен путь к файлу.");
 }
 
 } // namespace
@@ -20,7 +31,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
         result.error = unknown.isEmpty()
-                           ? QStringLiteral("Параметру --simulated-logger нужен путь к файлу.")
+                           ? MissingValueError(arguments)
                            : QStringLiteral("Неизвестный параметр: %1").arg(unknown.front());
         return result;
     }
@@ -31,6 +42,18 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         result.error = QStringLiteral("Можно открыть только один файл.");
     else if (!files.isEmpty())
         result.file = files.front();
+    const bool printDefault = parser.isSet(QStringLiteral("print"));
+    const bool printTo = parser.isSet(QStringLiteral("print-to"));
+    result.print = printDefault || printTo;
+    result.printer = parser.value(QStringLiteral("print-to"));
+    if (!result.error.isEmpty() || result.help || !result.print)
+        return result;
+    if (printDefault && printTo)
+        result.error = QStringLiteral("Укажите только один из параметров --print и --print-to.");
+    else if (printTo && result.printer.isEmpty())
+        result.error = QStringLiteral("Параметру --print-to нужно имя принтера.");
+    else if (result.file.isEmpty())
+        result.error = QStringLiteral("Для печати нужен файл записи.");
     return result;
 }
 
@@ -43,6 +66,8 @@ QString CommandLineHelpText(const QString& program) {
                "Параметры:\n"
                "  --simulated-logger ПУТЬ  работать с образом памяти логгера из файла ПУТЬ\n"
                "                           вместо устройства USB\n"
+               "  --print                  напечатать ФАЙЛ на принтере по умолчанию и выйти\n"
+               "  --print-to ПРИНТЕР       напечатать ФАЙЛ на принтере ПРИНТЕР и выйти\n"
                "  -h, --help               показать эту справку и выйти\n"
                "\n"
                "ФАЙЛ — запись (*.rec0), которую нужно открыть.\n")

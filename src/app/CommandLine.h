@@ -8,7 +8,11 @@ struct CommandLine {
     QString file;            // a recording to open; empty for an empty document
     QString simulatedLogger; // --simulated-logger PATH: a logger image standing in for the device
     bool help = false;
-    QString error; // not empty when the arguments make no sense; the program then ends
+    // --print FILE prints on the default printer, --print-to PRINTER FILE on that one; either
+    // prints without a dialog and ends the program.
+    bool print = false;
+    QString printer; // empty: the default printer
+    QString error;   // not empty when the arguments make no sense; the program then ends
 };
 
 // arguments[0] is the program's own name.

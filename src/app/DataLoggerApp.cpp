@@ -76,6 +76,12 @@ bool CDataLoggerApp::InitInstance(const CommandLine& commandLine) {
     m_frame->SetCommandHandler(ID_SAVE_AS, [this] { OnSaveAs(); });
     m_frame->SetDropHandler([this](const QString& path) { OpenDocumentFile(path); });
     ShowRecentFiles();
+    m_print = std::make_unique<PrintCommands>(m_env.print, *m_doc, *m_view, *m_frame,
+                                              *m_env.messageBoxes);
+    m_print->Register();
+
+    if (commandLine.print)
+        return RunPrintSwitch(commandLine);
 
     if (!m_env.instanceName.isEmpty()) {
         m_instance = std::make_unique<SingleInstance>(m_env.instanceName);
@@ -93,6 +99,16 @@ bool CDataLoggerApp::InitInstance(const CommandLine& commandLine) {
     m_frame->show();
     m_frame->repaint();
     return true;
+}
+
+// A print run serves no later start and shows no window: it opens, prints and ends.
+bool CDataLoggerApp::RunPrintSwitch(const CommandLine& commandLine) {
+    if (!OpenDocumentFile(commandLine.file)) {
+        m_printOutcome = {1, QString()};
+        return false;
+    }
+    m_printOutcome = m_print->PrintSwitch(commandLine.printer);
+    return m_printOutcome.exitCode == 0;
 }
 
 bool CDataLoggerApp::OpenDocumentFile(const QString& path) {

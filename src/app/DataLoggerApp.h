@@ -2,6 +2,7 @@
 
 #include "app/AboutDlg.h"
 #include "app/CommandLine.h"
+#include "app/PrintCommands.h"
 #include "platform/CivilTime.h"
 
 #include <QSettings>
@@ -50,6 +51,7 @@ struct AppEnvironment {
     SaveAsDialog* saveAsDialog = nullptr;
     QSize screenPixels;
     std::function<int()> systemLanguage;
+    PrintEnvironment print; // print dialogs and printers; empty: Qt's and the system's
 };
 
 // The application object: one document, one main frame with its view, the application's own
@@ -63,8 +65,11 @@ public:
     CDataLoggerApp& operator=(const CDataLoggerApp&) = delete;
 
     // Builds the window, opens the command line's file and shows the window. False when the
-    // file was refused (after its message): the program then ends.
+    // file was refused (after its message): the program then ends. With a print switch the
+    // window stays hidden, the file is printed, and false tells that it was not.
     bool InitInstance(const CommandLine& commandLine);
+    // How the command line's print switch ended; the program ends with its exit code.
+    const PrintSwitchOutcome& PrintSwitchResult() const { return m_printOutcome; }
 
     // The open check, the reading, the recent-file list and a repaint. False when refused.
     bool OpenDocumentFile(const QString& path);
@@ -82,6 +87,7 @@ public:
     CDataLoggerDoc& Document() { return *m_doc; }
     CMainFrame* MainFrame() { return m_frame.get(); }
     CDataLoggerView* View() { return m_view; }
+    PrintCommands& Printing() { return *m_print; }
     const RecentFileList& RecentFiles() const { return *m_recent; }
     // The logger image chosen with --simulated-logger; empty for the device.
     const QString& SimulatedLoggerPath() const { return m_simulatedLogger; }
@@ -89,6 +95,7 @@ public:
 private:
     void ShowRecentFiles();
     void SetSaveAsDefaults();
+    bool RunPrintSwitch(const CommandLine& commandLine);
     // A fresh USB library for one dialog's exchanges with the logger; unless a test injected
     // its own, the calls run off the GUI thread so that the windows stay alive meanwhile.
     std::unique_ptr<UsbLibrary> MakeLoggerLibrary() const;
@@ -99,6 +106,8 @@ private:
     std::unique_ptr<CMainFrame> m_frame;
     CDataLoggerView* m_view = nullptr; // owned by the frame
     std::unique_ptr<SingleInstance> m_instance;
+    std::unique_ptr<PrintCommands> m_print;
+    PrintSwitchOutcome m_printOutcome;
     QString m_simulatedLogger;
     SystemClock m_systemClock;
     std::unique_ptr<SaveAsDialog> m_qtSaveDialog;

@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 #include "app/DataLoggerApp.h"
 #include "app/OpenFileDialog.h"
+#include "app/QtTranslation.h"
 #include "app/SingleInstance.h"
 #include "platform/AppTitle.h"
 #include "platform/QtMessageBoxes.h"
@@ -34,10 +35,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     QApplication::setApplicationName(QString::fromUtf8(kAppTitle));
+    InstallQtTranslation(application);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/termix/termix.png")));
 
     const QString instanceName = SingleInstance::DefaultServerName();
-    if (!commandLine.file.isEmpty() &&
+    // A print run prints here; the running program is left alone.
+    if (!commandLine.file.isEmpty() && !commandLine.print &&
         SingleInstance::HandOver(instanceName, QFileInfo(commandLine.file).absoluteFilePath()))
         return 0;
 
@@ -48,7 +51,14 @@ int main(int argc, char** argv) {
     environment.openDialog = &openDialog;
     environment.instanceName = instanceName;
     CDataLoggerApp app(std::move(environment));
-    if (!app.InitInstance(commandLine))
+    const bool started = app.InitInstance(commandLine);
+    if (commandLine.print) {
+        const PrintSwitchOutcome& printed = app.PrintSwitchResult();
+        if (!printed.message.isEmpty())
+            std::fprintf(stderr, "%s\n", printed.message.toLocal8Bit().constData());
+        return printed.exitCode;
+    }
+    if (!started)
         return 1;
     return QApplication::exec();
 }

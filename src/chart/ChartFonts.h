@@ -16,8 +16,13 @@ struct CellFont {
     int ascent = 0;        // from the cell's top to the baseline
     int measureWidth = 0;  // "99-99-9999": the width of one time-axis label slot
     int measureHeight = 0; // and its height
+    // Bold that the font draws with one-pixel strokes at this size is drawn twice, a pixel
+    // apart, which makes every text a pixel wider.
+    bool overstrike = false;
 
-    int Advance(const QString& text) const { return metrics.horizontalAdvance(text); }
+    int Advance(const QString& text) const {
+        return metrics.horizontalAdvance(text) + (overstrike ? 1 : 0);
+    }
 };
 
 // The font for a cell height on a device. The pixel size that gives the cell height is

@@ -1,5 +1,8 @@
 #include "chart/ChartLayout.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 
 int AtLeastOne(int v) {
@@ -46,4 +49,44 @@ PixelPoint UnitLabelAnchor(const ChartLayout& layout) {
 
 PixelPoint TitleAnchor(int width, int height) {
     return {width / 2, (height * 2) / 25};
+}
+
+namespace {
+
+// What a fitted text leaves clear before its neighbour.
+int FitGap(const ChartLayout& layout) {
+    return std::max(1, layout.tickLength / 2);
+}
+
+} // namespace
+
+int LegendTextRoom(int width, const ChartLayout& layout) {
+    return (width / 25 + width / 10) - FitGap(layout);
+}
+
+int ValueLabelRoom(const ChartLayout& layout) {
+    return (layout.labelHeight * 5) / 2 - layout.tickLength - FitGap(layout);
+}
+
+int UnitLabelRoom(const ChartLayout& layout) {
+    return UnitLabelAnchor(layout).x - FitGap(layout);
+}
+
+int FitCellHeight(int largest, int room, const std::function<int(int)>& widthAt) {
+    largest = std::max(1, largest);
+    const int full = widthAt(largest);
+    if (full <= room) {
+        return largest;
+    }
+    // Widths are close to proportional to the cell: start at the proportional guess.
+    int cell = room <= 0 ? 1
+                         : std::clamp(static_cast<int>((std::int64_t{largest} * room) / full), 1,
+                                      largest - 1);
+    while (cell > 1 && widthAt(cell) > room) {
+        --cell;
+    }
+    while (cell + 1 < largest && widthAt(cell + 1) <= room) {
+        ++cell;
+    }
+    return cell;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 // Pixel layout of the chart on a surface of W x H pixels: the plot rectangle and the sizes of
 // texts and ticks. Screen paint, print drawing, zoom band and readout all share this one
 // rectangle. Signed 32-bit arithmetic, division truncating toward zero, products first.
@@ -37,3 +39,16 @@ int LegendLineLength(int width);      // W / 10
 PixelPoint LegendMarkerCentre(int width, const ChartLayout& layout);
 PixelPoint UnitLabelAnchor(const ChartLayout& layout); // right / bottom
 PixelPoint TitleAnchor(int width, int height);         // centre / bottom
+
+// Room for the texts that are fitted to their place: each keeps half a tick length, at least a
+// pixel, clear of its neighbour. A legend text runs from its slot's start towards the next slot; a
+// value label from its tick towards the unit label's right end; the unit label from there towards
+// the surface's left edge.
+int LegendTextRoom(int width, const ChartLayout& layout);
+int ValueLabelRoom(const ChartLayout& layout);
+int UnitLabelRoom(const ChartLayout& layout);
+
+// The largest cell height from 1 to `largest` at which a text's width (widthAt(cell)) is at
+// most room; 1 when none fits. Widths grow with the cell, though hinting may leave a step
+// out of line, so the search settles on the largest fitting height it walks to.
+int FitCellHeight(int largest, int room, const std::function<int(int cell)>& widthAt);

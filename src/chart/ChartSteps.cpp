@@ -4,8 +4,10 @@
 #include "recording/LoggerConfig.h"
 
 #include <QLine>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPen>
+#include <algorithm>
 
 namespace {
 
@@ -37,6 +39,9 @@ void DrawCellText(QPainter& p, const CellFont& f, PixelPoint anchor, HAlign h, V
     const int top = v == VAlign::Top ? anchor.y : anchor.y - f.cellHeight;
     p.fillRect(QRect(left, top, width, f.cellHeight), background);
     p.drawText(QPoint(left, top + f.ascent), text);
+    if (f.overstrike) {
+        p.drawText(QPoint(left + 1, top + f.ascent), text);
+    }
 }
 
 void DrawMarker(QPainter& p, PixelPoint c, int radius) {
@@ -132,6 +137,30 @@ void DrawText(ChartCanvas& c, const CellFont& f, PixelPoint at, HAlign h, VAlign
 
 CellFont LabelFont(ChartCanvas& c) {
     CellFont f = MakeCellFont(c.layout.labelHeight, c.p.device());
+    c.p.setFont(f.font);
+    return f;
+}
+
+// How far a text reaches from its left end: its advance, or its glyphs where bold strokes
+// overhang the advance.
+int TextExtent(const CellFont& f, const QString& text) {
+    return std::max(f.Advance(text),
+                    f.metrics.boundingRect(text).right() + 1 + (f.overstrike ? 1 : 0));
+}
+
+// The label font at the largest cell, up to the label height, at which each of the texts fits
+// into room; selected on the painter.
+CellFont FittedLabelFont(ChartCanvas& c, int room, const std::vector<QString>& texts) {
+    const QPaintDevice* device = c.p.device();
+    const int cell = FitCellHeight(c.layout.labelHeight, room, [&](int height) {
+        const CellFont f = MakeCellFont(height, device);
+        int widest = 0;
+        for (const QString& text : texts) {
+            widest = std::max(widest, TextExtent(f, text));
+        }
+        return widest;
+    });
+    CellFont f = MakeCellFont(cell, device);
     c.p.setFont(f.font);
     return f;
 }
@@ -256,7 +285,6 @@ void ClearOutsidePlot(ChartCanvas& c) {
 void DrawLegend(ChartCanvas& c) {
     const ChartLayout& l = c.layout;
     const int W = c.surface.width();
-    const CellFont labelFont = LabelFont(c);
     const QPen tracePen = TracePen(c.style);
     const QPen lowPen = LowAlarmPen(c.style);
     const QPen highPen = HighAlarmPen(c.style);
@@ -266,6 +294,12 @@ void DrawLegend(ChartCanvas& c) {
         const char* label;
         bool marker;
     };
+    // One size for the row, whichever entries are shown, so that switching a line never
+    // resizes the others.
+    const CellFont legendFont =
+        FittedLabelFont(c, LegendTextRoom(W, l),
+                        {QString::fromUtf8(kLegendTemperature), QString::fromUtf8(kLegendLowAlarm),
+                         QString::fromUtf8(kLegendHighAlarm)});
     const LegendEntry legend[] = {
         {c.settings.m_nShowTemp != 0, &tracePen, kLegendTemperature, c.markersOn},
         {c.settings.m_nShowLowAlarm != 0, &lowPen, kLegendLowAlarm, false},
@@ -284,7 +318,8 @@ void DrawLegend(ChartCanvas& c) {
             DrawMarker(c.p, LegendMarkerCentre(W, l), c.style.markerRadius);
             c.p.setBrush(Qt::NoBrush);
         }
-        DrawText(c, labelFont, {x, l.legendY + l.tickLength}, HAlign::Left, VAlign::Top,
+        c.p.setFont(legendFont.font);
+        DrawText(c, legendFont, {x, l.legendY + l.tickLength}, HAlign::Left, VAlign::Top,
                  QString::fromUtf8(e.label));
     }
 }
@@ -320,18 +355,30 @@ void DrawValueLabels(ChartCanvas& c) {
     const std::vector<bool> labelled =
         ThinLabels(static_cast<int>(c.valueTicks.size()),
                    LabelCapacity(l.plotHeight, 2 * labelFont.measureHeight));
+    std::vector<QString> texts;
+    for (std::size_t i = 0; i < c.valueTicks.size(); ++i) {
+        if (labelled[i]) {
+            texts.push_back(QString::fromStdString(ValueLabel(c.valueTicks[i].value)));
+        }
+    }
+    // The labels stay right of the unit label, the unit label inside the surface.
+    const QString unit = QString::fromStdString(UnitLabel(*c.data.config));
+    const CellFont unitFont = FittedLabelFont(c, UnitLabelRoom(l), {unit});
+    const CellFont valueFont = FittedLabelFont(c, ValueLabelRoom(l), texts);
+    std::size_t next = 0;
     for (std::size_t i = 0; i < c.valueTicks.size(); ++i) {
         if (!labelled[i]) {
             continue;
         }
         const int y = c.valueTicks[i].position;
-        DrawText(c, labelFont, {l.left - l.tickLength, y}, HAlign::Right, VAlign::Bottom,
-                 QString::fromStdString(ValueLabel(c.valueTicks[i].value)));
+        c.p.setFont(valueFont.font);
+        DrawText(c, valueFont, {l.left - l.tickLength, y}, HAlign::Right, VAlign::Bottom,
+                 texts[next++]);
         c.p.setPen(tickPen);
         c.p.drawLine(l.left, y, l.left - l.tickLength, y);
     }
-    DrawText(c, labelFont, UnitLabelAnchor(l), HAlign::Right, VAlign::Bottom,
-             QString::fromStdString(UnitLabel(*c.data.config)));
+    c.p.setFont(unitFont.font);
+    DrawText(c, unitFont, UnitLabelAnchor(l), HAlign::Right, VAlign::Bottom, unit);
 }
 
 void DrawTitle(ChartCanvas& c) {

@@ -2,6 +2,7 @@
 
 #include "chart/ChartInteraction.h"
 #include "chart/ChartPainter.h"
+#include "chart/DevicePixels.h"
 #include "document/DataLoggerDoc.h"
 
 #include <QApplication>
@@ -33,9 +34,13 @@ CDataLoggerView::CDataLoggerView(CDataLoggerDoc& doc, std::filesystem::path sett
     host.windowImage = [this]() -> QImage& { return m_windowImage; };
     host.document = [this]() -> CDataLoggerDoc& { return m_doc; };
     host.settings = [this]() -> const ViewSettings& { return m_settings; };
-    host.showPixels = [this](const QRect& r) { update(r); };
+    host.showPixels = [this](const QRect& r) {
+        const qreal ratio = PixelRatio();
+        update(QRectF(r.x() / ratio, r.y() / ratio, r.width() / ratio, r.height() / ratio)
+                   .toAlignedRect());
+    };
     host.repaintChart = [this] { InvalidateChart(); };
-    host.pointerPosition = [this] { return mapFromGlobal(QCursor::pos()); };
+    host.pointerPosition = [this] { return ToDevicePixel(mapFromGlobal(QCursor::pos())); };
     m_interaction = std::make_unique<ChartInteraction>(std::move(host));
 }
 
@@ -49,6 +54,16 @@ CDataLoggerView* CDataLoggerView::GetActiveChartView() {
         }
     }
     return nullptr;
+}
+
+QSize CDataLoggerView::DeviceSize() const {
+    const qreal ratio = PixelRatio();
+    return {DevicePixels(width(), ratio), DevicePixels(height(), ratio)};
+}
+
+QPoint CDataLoggerView::ToDevicePixel(QPointF position) const {
+    const PixelPoint p = DevicePixelAt(position.x(), position.y(), PixelRatio());
+    return {p.x, p.y};
 }
 
 void CDataLoggerView::InvalidateChart() {
@@ -97,16 +112,24 @@ std::unique_ptr<QMenu> CDataLoggerView::MakeContextMenu() {
 }
 
 void CDataLoggerView::paintEvent(QPaintEvent* event) {
-    if (m_bChartInvalid || m_windowImage.size() != size())
+    const qreal ratio = PixelRatio();
+    if (m_bChartInvalid || m_windowImage.size() != DeviceSize() ||
+        m_windowImage.devicePixelRatio() != ratio)
         PaintFullChart();
+    // Image pixels onto device pixels one to one.
     QPainter screen(this);
-    screen.drawImage(event->rect(), m_windowImage, event->rect());
+    const QRectF target(event->rect());
+    const QRectF source(target.topLeft() * ratio, target.size() * ratio);
+    screen.drawImage(target, m_windowImage, source);
 }
 
 void CDataLoggerView::PaintFullChart() {
-    QImage offscreen(size(), QImage::Format_RGB32);
+    // Drawn at a ratio of 1, so that every coordinate is a device pixel; the ratio is set
+    // after, for the screen.
+    QImage offscreen(DeviceSize(), QImage::Format_RGB32);
     const ChartPaintReport report =
         PaintChart(offscreen, m_doc, m_settings, m_interaction->PaintHooks(offscreen.size()));
+    offscreen.setDevicePixelRatio(PixelRatio());
     m_interaction->ChartPainted(report);
     // While a band is dragged the window keeps what it shows, band included.
     if (report.outcome == ChartPaintReport::Outcome::Skipped)
@@ -128,18 +151,18 @@ void CDataLoggerView::resizeEvent(QResizeEvent* event) {
 // forwards what it is told.
 void CDataLoggerView::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton)
-        m_interaction->OnLeftButtonDown(event->position().toPoint(), isActiveWindow());
+        m_interaction->OnLeftButtonDown(ToDevicePixel(event->position()), isActiveWindow());
     QWidget::mousePressEvent(event);
 }
 
 void CDataLoggerView::mouseMoveEvent(QMouseEvent* event) {
-    m_interaction->OnMouseMove(event->position().toPoint());
+    m_interaction->OnMouseMove(ToDevicePixel(event->position()));
     QWidget::mouseMoveEvent(event);
 }
 
 void CDataLoggerView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton)
-        m_interaction->OnLeftButtonUp(event->position().toPoint());
+        m_interaction->OnLeftButtonUp(ToDevicePixel(event->position()));
     QWidget::mouseReleaseEvent(event);
 }
 

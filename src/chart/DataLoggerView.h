@@ -4,6 +4,7 @@
 #include "platform/IniFile.h"
 
 #include <QImage>
+#include <QPointF>
 #include <QWidget>
 #include <filesystem>
 #include <functional>
@@ -18,6 +19,10 @@ class QMenu;
 // off-screen and puts it into that image, the band, cursor line and readout are drawn into it
 // directly, and every paint event only copies it to the screen. The background is never
 // erased; the image covers the whole client area.
+//
+// On a scaled display the image has the window's device pixels (its device pixel ratio set),
+// the chart is laid out on them, and mouse positions are mapped onto them, so the chart is as
+// sharp as the rest of the window.
 class CDataLoggerView final : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +36,11 @@ public:
     static CDataLoggerView* GetActiveChartView();
 
     QImage& WindowImage() { return m_windowImage; }
+    // Device pixels per device-independent pixel, and the window's size in device pixels.
+    qreal PixelRatio() const { return devicePixelRatioF(); }
+    QSize DeviceSize() const;
+    // The device pixel under a position in the window's own coordinates.
+    QPoint ToDevicePixel(QPointF position) const;
     CDataLoggerDoc& Document() { return m_doc; }
     const ViewSettings& Settings() const { return m_settings; }
     ChartInteraction& Interaction() { return *m_interaction; }

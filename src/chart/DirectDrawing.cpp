@@ -68,14 +68,21 @@ QRect DrawOpaqueText(QImage& image, const QString& text, const CellFont& font, i
                      const QColor& textColour, const QColor& background) {
     const int width = font.Advance(text);
     const QRect cell(centreX - width / 2, top, width, font.cellHeight);
-    QPainter painter(&image);
+    // The same pixels at a ratio of 1: a painter on an image of a scaled display would
+    // otherwise enlarge everything by its ratio.
+    QImage pixels(image.bits(), image.width(), image.height(), image.bytesPerLine(),
+                  image.format());
+    QPainter painter(&pixels);
     PrepareChartPainter(painter);
     painter.setFont(font.font);
     painter.fillRect(cell, background);
     painter.setPen(textColour);
     const QPoint baseline(cell.left(), top + font.ascent);
     painter.drawText(baseline, text);
+    if (font.overstrike) {
+        painter.drawText(baseline + QPoint(1, 0), text);
+    }
     // Bold glyphs may reach a pixel or two beyond their advance.
-    return cell.united(font.metrics.boundingRect(text).translated(baseline))
+    return cell.united(font.metrics.boundingRect(text).translated(baseline).adjusted(0, 0, 1, 0))
         .intersected(image.rect());
 }

@@ -15,7 +15,10 @@ ChartStyle PrintStyle(const ChartColors& scheme, const PrintSettings& print) {
     style.fillPlot = print.m_bBitmapMode;
     if (!print.m_bBitmapMode) {
         style.keepBefore = print.m_nPrintLineWidth;
-        style.keepAfter = print.m_nPrintMarkerRadius - 1;
+        // A marker's outline is centred on its circle, so it reaches half the pen's width
+        // beyond the radius: the kept region holds all of it, else a marker on the plot's
+        // right or bottom edge loses its outer ring on paper.
+        style.keepAfter = print.m_nPrintMarkerRadius + (print.m_nPrintLineWidth + 1) / 2;
     }
     style.clientBorder = false;
     style.periodLine = true;

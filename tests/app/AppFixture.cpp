@@ -5,7 +5,32 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPrinter>
 #include <QThread>
+
+bool FakePrintDialogs::AskPrint(QPrinter& printer, QWidget*) {
+    ++printAsked;
+    fromPage = printer.fromPage();
+    toPage = printer.toPage();
+    if (printAnswer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printToFile);
+    }
+    return printAnswer;
+}
+
+void FakePrintDialogs::ShowPreview(QPrinter& printer, const PagePainter& paint, QWidget*) {
+    ++previews;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(previewFile);
+    paint(printer);
+}
+
+bool FakePrintDialogs::AskPageSetup(QPrinter& printer, QWidget*) {
+    ++setups;
+    printer.setPageOrientation(setupOrientation);
+    return true;
+}
 
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
     QElapsedTimer timer;
@@ -49,6 +74,17 @@ AppEnvironment AppFixture::Environment() {
     };
     env.settingsFile = dir / "loggerconfig.ini";
     env.executableFolder = QString::fromStdString(dir.Path().string());
+    env.print.dialogs = &printDialogs;
+    env.print.printerNamed = [this](const QString& name) -> std::unique_ptr<QPrinter> {
+        const auto it = printers.find(name);
+        if (it == printers.end())
+            return nullptr;
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(it->second);
+        printer->setResolution(300);
+        return printer;
+    };
     return env;
 }
 

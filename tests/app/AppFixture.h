@@ -2,12 +2,15 @@
 
 #include "app/DataLoggerApp.h"
 #include "app/OpenFileDialog.h"
+#include "chart/ChartPrinting.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/TempDir.h"
 
+#include <QPageLayout>
 #include <QUrl>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +23,23 @@ public:
     }
     QString answer;
     int asked = 0;
+};
+
+// Answers the print dialogs as told and keeps what they were shown.
+class FakePrintDialogs final : public PrintDialogs {
+public:
+    bool AskPrint(QPrinter& printer, QWidget*) override;
+    void ShowPreview(QPrinter& printer, const PagePainter& paint, QWidget*) override;
+    bool AskPageSetup(QPrinter& printer, QWidget*) override;
+
+    bool printAnswer = true;
+    QString printToFile; // what the user picks in the print dialog: a PDF file
+    int printAsked = 0;
+    int fromPage = 0, toPage = 0; // the printer's page range when the print dialog opened
+    int previews = 0;
+    QString previewFile; // the preview's page is also printed here, as a PDF
+    int setups = 0;
+    QPageLayout::Orientation setupOrientation = QPageLayout::Landscape;
 };
 
 // Runs the event loop until done() holds or timeoutMs have passed; the final done().
@@ -39,6 +59,10 @@ protected:
     TempDir dir;
     RecordingMessageBoxes boxes;
     FakeOpenDialog openDialog;
+    FakePrintDialogs printDialogs;
+    // Printers the print switches find by name ("" is the default printer): each prints into
+    // the PDF file given here.
+    std::map<QString, QString> printers;
     std::vector<QUrl> openedUrls;
     bool urlOpens = true;
     QSize screen{1920, 1080};

@@ -103,8 +103,7 @@ TEST_F(FrameTest, MenuBarHasEveryItemInOrderWithItsText) {
 TEST_F(FrameTest, CommandsWithoutAHandlerAreDisabledAndTheRestEnabled) {
     ASSERT_TRUE(Start());
     CMainFrame* frame = app->MainFrame();
-    const std::set<int> disabled{ID_FILE_PRINT, ID_FILE_PRINT_SETUP, ID_ZOOM_IN,
-                                 ID_FILE_PRINT_PREVIEW, ID_FILE_MRU_FILE1};
+    const std::set<int> disabled{ID_ZOOM_IN, ID_FILE_MRU_FILE1};
     for (QAction* action : frame->findChildren<QAction*>()) {
         const QVariant id = action->property("commandId");
         if (!id.isValid())
@@ -224,9 +223,9 @@ TEST_F(FrameTest, AcceleratorsSendTheirCommands) {
     EXPECT_EQ(table, expected);
 
     ASSERT_TRUE(Start());
-    // Only Open and the help key have handlers; the editing and pane keys do nothing.
-    for (int id : {ID_FILE_NEW, ID_FILE_SAVE, ID_FILE_PRINT, ID_EDIT_UNDO, ID_EDIT_CUT,
-                   ID_EDIT_COPY, ID_EDIT_PASTE, ID_NEXT_PANE, ID_PREV_PANE})
+    // Only Open, Print and the help key have handlers; the editing and pane keys do nothing.
+    for (int id : {ID_FILE_NEW, ID_FILE_SAVE, ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY,
+                   ID_EDIT_PASTE, ID_NEXT_PANE, ID_PREV_PANE})
         EXPECT_FALSE(app->MainFrame()->RunCommand(id)) << id;
     // No menu item carries a shortcut of its own: the table alone decides.
     for (int id : {ID_FILE_OPEN, ID_SAVE_AS, ID_FILE_PRINT})

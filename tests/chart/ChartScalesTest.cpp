@@ -1,6 +1,7 @@
 #include "chart/ChartScales.h"
 
 #include "chart/ChartLayout.h"
+#include "chart/DevicePixels.h"
 #include "recording/LoggerConfig.h"
 #include "support/ConfigBuilder.h"
 
@@ -237,4 +238,33 @@ TEST(ChartScalesTest, AlarmTenths) {
     EXPECT_EQ(AlarmTenths(0.35F), 3); // trunc, not round
     EXPECT_EQ(AlarmTenths(std::numeric_limits<float>::quiet_NaN()), std::nullopt);
     EXPECT_EQ(AlarmTenths(1e30F), std::nullopt);
+}
+
+TEST(DevicePixelsTest, ScaledDisplaysMapOntoDevicePixels) {
+    EXPECT_EQ(DevicePixels(500, 2.0), 1000);
+    EXPECT_EQ(DevicePixels(667, 1.5), 1001);
+    EXPECT_EQ(DevicePixels(640, 1.0), 640);
+    EXPECT_EQ(DevicePixelAt(150.0, 100.0, 2.0), (PixelPoint{300, 200}));
+    EXPECT_EQ(DevicePixelAt(150.5, 100.75, 2.0), (PixelPoint{301, 201}));
+    EXPECT_EQ(DevicePixelAt(10.0, 0.6, 1.5), (PixelPoint{15, 0}));
+    EXPECT_EQ(DevicePixelAt(-0.5, 3.0, 1.0), (PixelPoint{-1, 3}));
+}
+
+TEST(TextFitTest, LargestCellThatFits) {
+    // Widths proportional to the cell, 5 pixels per pixel of cell.
+    const auto proportional = [](int cell) { return 5 * cell; };
+    EXPECT_EQ(FitCellHeight(20, 100, proportional), 20);
+    EXPECT_EQ(FitCellHeight(20, 99, proportional), 19);
+    EXPECT_EQ(FitCellHeight(40, 61, proportional), 12);
+    EXPECT_EQ(FitCellHeight(20, 2, proportional), 1); // nothing fits: the smallest
+    EXPECT_EQ(FitCellHeight(20, -5, proportional), 1);
+    // Widths that grow faster than the cell: the proportional guess is low and walks up.
+    const auto growing = [](int cell) { return cell * cell / 4; };
+    EXPECT_EQ(FitCellHeight(20, 81, growing), 18);
+    // Rooms of the worked example's surface: slot pitch 140 less half a tick (2); value
+    // column trunc(2.5 u) - t - 2; unit label from its anchor x 58 less 2.
+    const ChartLayout l = ComputeLayout(1000, 600);
+    EXPECT_EQ(LegendTextRoom(1000, l), 138);
+    EXPECT_EQ(ValueLabelRoom(l), 42 - 5 - 2);
+    EXPECT_EQ(UnitLabelRoom(l), 56);
 }

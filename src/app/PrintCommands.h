@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class CDataLoggerDoc;
+class CDataLoggerView;
+class CMainFrame;
+class MessageBoxes;
+class PrintDialogs;
+class QPrinter;
+
+// What printing takes from outside; tests print into PDF files.
+struct PrintEnvironment {
+    PrintDialogs* dialogs = nullptr; // null: Qt's print, preview and page setup dialogs
+    // The printer of a print switch by its name, or the default printer for an empty name;
+    // nullptr when there is no such printer. Empty: the system's printers.
+    std::function<std::unique_ptr<QPrinter>(const QString& name)> printerNamed;
+};
+
+// How a print switch on the command line ended: the program's exit code and, unless it
+// printed, what went wrong.
+struct PrintSwitchOutcome {
+    int exitCode = 1;
+    QString message;
+};
+
+inline constexpr int kExitNoPrinter = 3;
+inline constexpr int kExitPrintFailed = 4;
+
+// Print (57607), print without a dialog (57608), preview (57609) and print setup (57606) on the
+// one printer the program keeps, so that a setup or a choice in the print dialog holds for
+// the next print; and the command line's print switches.
+class PrintCommands final {
+public:
+    PrintCommands(PrintEnvironment environment, CDataLoggerDoc& doc, CDataLoggerView& view,
+                  CMainFrame& frame, MessageBoxes& messageBoxes);
+    ~PrintCommands();
+    PrintCommands(const PrintCommands&) = delete;
+    PrintCommands& operator=(const PrintCommands&) = delete;
+
+    // Routes the four commands of the frame here.
+    void Register();
+
+    void OnFilePrint();
+    void OnFilePrintDirect();
+    void OnFilePrintPreview();
+    void OnFilePrintSetup();
+
+    // Prints the document on the named printer (the default one for an empty name) without
+    // a dialog.
+    PrintSwitchOutcome PrintSwitch(const QString& printerName);
+
+    QPrinter& Printer() { return *m_printer; }
+
+private:
+    // Prints on the kept printer; a failure is reported in a message box.
+    void PrintOnKeptPrinter();
+
+    PrintEnvironment m_env;
+    CDataLoggerDoc& m_doc;
+    CDataLoggerView& m_view;
+    CMainFrame& m_frame;
+    MessageBoxes& m_messageBoxes;
+    std::unique_ptr<PrintDialogs> m_qtDialogs;
+    std::unique_ptr<QPrinter> m_printer;
+};

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "chart/ChartLayout.h"
+
+// On a scaled display (150 %, 200 %) a window of w x h device-independent pixels has about
+// ratio times as many device pixels each way. The chart is laid out and drawn on the device
+// pixels; positions the window system gives in device-independent pixels are mapped onto them.
+
+// Device pixels of a length: rounded, as the window system sizes a window's buffer.
+int DevicePixels(int length, double ratio);
+
+// The device pixel that holds a position given in device-independent pixels.
+PixelPoint DevicePixelAt(double x, double y, double ratio);
