@@ -5,6 +5,7 @@
 #include "app/OpenFileDialog.h"
 #include "app/RecentFiles.h"
 #include "app/SingleInstance.h"
+#include "app/StatisticsWindow.h"
 #include "chart/DataLoggerView.h"
 #include "document/DataLoggerDoc.h"
 #include "download/DownloadDlg.h"
@@ -74,6 +75,12 @@ bool CDataLoggerApp::InitInstance(const CommandLine& commandLine) {
     m_frame->SetCommandHandler(ID_DOWNLOAD_DATA, [this] { OnDownloadData(); });
     m_frame->SetCommandHandler(ID_LOGGER_SETUP, [this] { OnLoggerSetup(); });
     m_frame->SetCommandHandler(ID_SAVE_AS, [this] { OnSaveAs(); });
+    m_frame->SetCommandHandler(ID_VIEW_STATISTICS, [this] { OnStatistics(); });
+    m_frame->SetCommandEnabler(ID_VIEW_STATISTICS, [this] { return m_doc->HasRecording(); });
+    m_view->SetPaintedHandler([this] {
+        if (m_statistics != nullptr && m_statistics->isVisible())
+            m_statistics->Refresh();
+    });
     m_frame->SetDropHandler([this](const QString& path) { OpenDocumentFile(path); });
     ShowRecentFiles();
     m_print = std::make_unique<PrintCommands>(m_env.print, *m_doc, *m_view, *m_frame,
@@ -180,6 +187,17 @@ void CDataLoggerApp::OnDownloadData() {
          m_env.recordingSaveDialog != nullptr ? *m_env.recordingSaveDialog : fileDialog,
          m_env.loggerPause != nullptr ? *m_env.loggerPause : pause});
     dialog.exec();
+}
+
+void CDataLoggerApp::OnStatistics() {
+    if (!m_doc->HasRecording())
+        return;
+    if (m_statistics == nullptr)
+        m_statistics = new StatisticsWindow(*m_doc, m_frame.get());
+    m_statistics->Refresh();
+    m_statistics->show();
+    m_statistics->raise();
+    m_statistics->activateWindow();
 }
 
 void CDataLoggerApp::ShowRecentFiles() {

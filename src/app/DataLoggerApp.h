@@ -24,6 +24,7 @@ class RecentFileList;
 class SaveFileDialog;
 class SaveAsDialog;
 class SingleInstance;
+class StatisticsWindow;
 
 // What the application takes from outside; tests replace every part.
 struct AppEnvironment {
@@ -83,6 +84,9 @@ public:
     // Command 32773: the setup dialog, then the confirmation of a successful write.
     void OnLoggerSetup();
     void OnSaveAs();
+    // The statistics window for the shown samples, opened or brought to the front.
+    void OnStatistics();
+    StatisticsWindow* Statistics() { return m_statistics; }
 
     CDataLoggerDoc& Document() { return *m_doc; }
     CMainFrame* MainFrame() { return m_frame.get(); }
@@ -111,4 +115,5 @@ private:
     QString m_simulatedLogger;
     SystemClock m_systemClock;
     std::unique_ptr<SaveAsDialog> m_qtSaveDialog;
+    StatisticsWindow* m_statistics = nullptr; // owned by the frame
 };

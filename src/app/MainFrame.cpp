@@ -31,6 +31,10 @@ constexpr CommandStrings kCommandStrings[] = {
     {ID_SAVE_AS, "Сохранить как рисунок BMP или таблицу XLS (Microsoft Excel) ", "Сохранить как"},
     {ID_FILE_PRINT, "Напечатать текущий документ", "Печать"},
     {ID_VIEW_ALL, "График целиком", "График целиком"},
+    {ID_VIEW_STATISTICS,
+     "Статистика показанных значений: минимум, максимум, средняя кинетическая температура, "
+     "выходы за границы",
+     "Статистика"},
     {ID_ZOOM_OUT, "Уменишить", "Уменишить"},
     {ID_ZOOM_IN, "Увеличить", "Увеличить"},
 };
@@ -175,6 +179,8 @@ void CMainFrame::BuildMenus() {
     add(grid, ID_GRID_X, "Ось Х"); // Cyrillic Ha
     add(grid, ID_GRID_Y, "Ось Y"); // Latin Y
     add(view, ID_POINT_MARKERS, "Точки измерения на графике");
+    view->addSeparator();
+    add(view, ID_VIEW_STATISTICS, "&Статистика...");
 
     QMenu* link = bar->addMenu(QStringLiteral("&Связь"));
     add(link, ID_LOGGER_SETUP, "&Настройки логгера...");
@@ -258,6 +264,11 @@ void CMainFrame::SetView(CDataLoggerView* view) {
     UpdateCommandStates();
 }
 
+void CMainFrame::SetCommandEnabler(int commandId, std::function<bool()> enabled) {
+    m_enablers[commandId] = std::move(enabled);
+    UpdateCommandStates();
+}
+
 void CMainFrame::SetCommandHandler(int commandId, std::function<void()> handler) {
     m_handlers[commandId] = std::move(handler);
     if (QAction* action = CommandAction(commandId))
@@ -312,6 +323,8 @@ void CMainFrame::UpdateCommandStates() {
         if (const std::optional<bool> checked = m_view->IsCommandChecked(id))
             action->setChecked(*checked);
     }
+    for (const auto& [id, enabled] : m_enablers)
+        m_actions.at(id)->setEnabled(enabled());
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {

@@ -40,6 +40,8 @@ public:
 
     // Enables the command and runs handler for it from now on.
     void SetCommandHandler(int commandId, std::function<void()> handler);
+    // A handled command that is enabled only while enabled() says so (asked as a menu opens).
+    void SetCommandEnabler(int commandId, std::function<bool()> enabled);
     // Runs the command as the menu would; false when it has no handler.
     bool RunCommand(int commandId);
     // The menu bar's and toolbar's action of a command; nullptr for none.
@@ -74,6 +76,7 @@ private:
 
     std::map<int, QAction*> m_actions;
     std::map<int, std::function<void()>> m_handlers;
+    std::map<int, std::function<bool()>> m_enablers;
     std::vector<QAction*> m_recentActions;
     QAction* m_recentPlaceholder = nullptr;
     QMenu* m_fileMenu = nullptr;

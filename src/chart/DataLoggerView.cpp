@@ -140,6 +140,8 @@ void CDataLoggerView::PaintFullChart() {
         m_titleHandler(QString::fromStdString(*report.title));
     if (report.outcome == ChartPaintReport::Outcome::Full)
         ++m_fullPaints;
+    if (m_paintedHandler)
+        m_paintedHandler();
 }
 
 void CDataLoggerView::resizeEvent(QResizeEvent* event) {

@@ -61,6 +61,9 @@ public:
     // Receives the main window's new title when a full paint rebuilds it.
     void SetTitleHandler(std::function<void(const QString&)> handler);
 
+    // Called after every chart paint that reached the window (a zoom, a new recording, ...).
+    void SetPaintedHandler(std::function<void()> handler) { m_paintedHandler = std::move(handler); }
+
     // Full chart paints that reached the window so far.
     int FullPaintCount() const { return m_fullPaints; }
 
@@ -88,5 +91,6 @@ private:
     bool m_bChartInvalid = true;
     int m_fullPaints = 0;
     std::function<void(const QString&)> m_titleHandler;
+    std::function<void()> m_paintedHandler;
     std::unique_ptr<ChartInteraction> m_interaction;
 };

@@ -37,4 +37,6 @@ enum CommandId : int {
     ID_BACK_BLACK_RED = 32823,
     ID_BACK_BLACK_BLUE = 32824,
     ID_VIEW_ALL = 32832,
+    // Added after the original set.
+    ID_VIEW_STATISTICS = 33000,
 };

@@ -84,6 +84,8 @@ TEST_F(FrameTest, MenuBarHasEveryItemInOrderWithItsText) {
         U("32821 Ось Y"),
         U("<"),
         U("32822 Точки измерения на графике"),
+        U("-"), // what was added after the original menu
+        U("33000 &Статистика..."),
         U("<"),
         U("> &Связь"),
         U("32773 &Настройки логгера..."),
@@ -103,14 +105,15 @@ TEST_F(FrameTest, MenuBarHasEveryItemInOrderWithItsText) {
 TEST_F(FrameTest, CommandsWithoutAHandlerAreDisabledAndTheRestEnabled) {
     ASSERT_TRUE(Start());
     CMainFrame* frame = app->MainFrame();
-    const std::set<int> disabled{ID_ZOOM_IN, ID_FILE_MRU_FILE1};
+    // Statistics wait for a recording.
+    const std::set<int> disabled{ID_ZOOM_IN, ID_FILE_MRU_FILE1, ID_VIEW_STATISTICS};
     for (QAction* action : frame->findChildren<QAction*>()) {
         const QVariant id = action->property("commandId");
         if (!id.isValid())
             continue;
         EXPECT_EQ(action->isEnabled(), !disabled.contains(id.toInt())) << id.toInt();
     }
-    for (int id : disabled)
+    for (int id : {ID_ZOOM_IN, ID_FILE_MRU_FILE1})
         EXPECT_FALSE(frame->RunCommand(id)) << id;
 }
 
