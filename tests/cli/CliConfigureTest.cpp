@@ -3,10 +3,9 @@
 #include "link/LoggerLink.h"
 #include "platform/IniFile.h"
 #include "setup/SetupRules.h"
+#include "support/Privileges.h"
 
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -245,36 +244,17 @@ TEST_F(CliConfigure, UnusableHumidityLimitsAreNamedWithFileAndKey) {
 TEST_F(CliConfigure, AReadOnlyImageIsAWriteProtectedLogger) {
     ::chmod(m_dir.Path().c_str(), 0777);
     ::chmod(m_image.c_str(), 0444);
-    int pipeFds[2];
-    ASSERT_EQ(::pipe(pipeFds), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(pipeFds[0]);
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-            ::_exit(2);
-        }
-        SimulatedLogger logger(m_image);
-        CapturedStreams s;
-        CliStreams io{s.out, s.err, false};
-        const int rc = RunConfigure(Named("Склад"), logger, m_pause, m_clock, m_ini, io);
-        const std::string err = s.err.str();
-        ::write(pipeFds[1], err.data(), err.size());
-        ::_exit(rc);
-    }
-    ::close(pipeFds[1]);
-    std::string err;
-    char buf[512];
-    for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;) {
-        err.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(pipeFds[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), kExitFailed);
-    EXPECT_EQ(err, std::string(kSetupWriteFailedText) + "\n\nНе удалось записать образ логгера " +
-                       m_image.string() + ": нет прав доступа.\n");
+    const std::string expected = std::string(kSetupWriteFailedText) +
+                                 "\n\nНе удалось записать образ логгера " + m_image.string() +
+                                 ": нет прав доступа.\n";
+    EXPECT_EQ(RunUnprivileged([&] {
+                  SimulatedLogger logger(m_image);
+                  CapturedStreams s;
+                  CliStreams io{s.out, s.err, false};
+                  const int rc = RunConfigure(Named("Склад"), logger, m_pause, m_clock, m_ini, io);
+                  return rc == kExitFailed && s.err.str() == expected ? 0 : 1;
+              }),
+              0);
     EXPECT_EQ(ReadAll(m_image), m_oldImage);
     EXPECT_FALSE(std::filesystem::exists(m_ini));
 }

@@ -3,12 +3,9 @@
 #include "SaveAsSupport.h"
 #include "export/ChartExport.h"
 #include "export/TextReport.h"
+#include "support/Privileges.h"
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -21,29 +18,6 @@ std::vector<std::string> Names(const fs::path& folder) {
     std::sort(names.begin(), names.end());
     return names;
 }
-
-// A file-size limit makes the write fail part-way, as a full disk does, and no privilege
-// lifts it.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &m_saved), 0);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = m_saved;
-        small.rlim_cur = bytes;
-        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit m_saved{};
-    void (*m_oldHandler)(int) = nullptr;
-};
 
 class SaveFailureTest : public SaveAsFixture {};
 
@@ -84,21 +58,15 @@ TEST_F(SaveFailureTest, ReadOnlyReportAndBitmapAreNotReplaced) {
     const QImage picture = RenderChartBitmap(app->Document(), app->View()->Settings(), {300, 200});
     const CDataLoggerDoc& doc = app->Document();
 
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(2);
-        const FileWriteResult report = WriteTextReport(out / "run.txt", doc, 1049);
-        const FileWriteResult bitmap = WriteBitmapFile(picture, out / "run.bmp");
-        const bool denied = report.error == EACCES && bitmap.error == EACCES &&
-                            FileWriteMessage(report, "/r.txt") == "Access to /r.txt was denied.";
-        ::_exit(denied ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(RunUnprivileged([&] {
+                  const FileWriteResult report = WriteTextReport(out / "run.txt", doc, 1049);
+                  const FileWriteResult bitmap = WriteBitmapFile(picture, out / "run.bmp");
+                  const bool denied =
+                      report.error == EACCES && bitmap.error == EACCES &&
+                      FileWriteMessage(report, "/r.txt") == "Access to /r.txt was denied.";
+                  return denied ? 0 : 1;
+              }),
+              0);
     EXPECT_EQ(FileBytes(out / "run.txt"), "old report");
     EXPECT_EQ(FileBytes(out / "run.bmp"), "old bitmap");
     EXPECT_EQ(Names(out), (std::vector<std::string>{"run.bmp", "run.txt"}));

@@ -1,5 +1,6 @@
 #include "platform/AtomicFile.h"
 
+#include "support/Privileges.h"
 #include "support/TempDir.h"
 
 #include <cerrno>
@@ -113,15 +114,11 @@ TEST(AtomicFile, TargetsThatAreNoRegularFileAreRefused) {
 TEST(AtomicFile, AFullDiskLeavesTheOldFileWholeAndNoTemporary) {
     TempDir dir;
     WriteAll(dir / "run.bin", "old contents");
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 1000;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const FileWriteResult result = WriteFileAtomically(dir / "run.bin", std::string(5000, 'z'));
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    FileWriteResult result;
+    {
+        const FileSizeLimit limit(1000);
+        result = WriteFileAtomically(dir / "run.bin", std::string(5000, 'z'));
+    }
 
     EXPECT_EQ(result.error, EFBIG);
     EXPECT_EQ(FileWriteMessage(result, "/x/run.bin"), "Disk full while accessing /x/run.bin.");
@@ -137,19 +134,10 @@ TEST(AtomicFile, AReadOnlyFileIsNotReplaced) {
     WriteAll(dir / "locked.txt", "keep me");
     ::chmod((dir / "locked.txt").c_str(), 0444);
 
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-            ::_exit(2);
-        }
-        const FileWriteResult result = WriteFileAtomically(dir / "locked.txt", "changed");
-        ::_exit(result.error == EACCES ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(RunUnprivileged([&] {
+                  return WriteFileAtomically(dir / "locked.txt", "changed").error == EACCES ? 0 : 1;
+              }),
+              0);
     EXPECT_EQ(Text(dir / "locked.txt"), "keep me");
     EXPECT_EQ(EntriesIn(dir.Path()), 1U);
 }

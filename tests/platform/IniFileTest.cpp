@@ -1,5 +1,6 @@
 #include "platform/IniFile.h"
 
+#include "support/Privileges.h"
 #include "support/TempDir.h"
 
 #include <fstream>
@@ -131,19 +132,11 @@ TEST(IniFile, AReadOnlyFileIsNotReplaced) {
     ::chmod(dir.Path().c_str(), 0777);
     WriteAll(dir / "ro.ini", "[S]\r\nA=1\r\n");
     ::chmod((dir / "ro.ini").c_str(), 0444);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-            ::_exit(2);
-        }
-        IniFile ini(dir / "ro.ini");
-        ::_exit(ini.WriteString("S", "A", "2") ? 1 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(RunUnprivileged([&] {
+                  IniFile ini(dir / "ro.ini");
+                  return ini.WriteString("S", "A", "2") ? 1 : 0;
+              }),
+              0);
     EXPECT_EQ(Text(dir / "ro.ini"), "[S]\r\nA=1\r\n");
 }
 

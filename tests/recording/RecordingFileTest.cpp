@@ -1,6 +1,7 @@
 #include "recording/RecordingFile.h"
 
 #include "support/ConfigBuilder.h"
+#include "support/Privileges.h"
 #include "support/TempDir.h"
 
 #include <csignal>
@@ -250,15 +251,11 @@ TEST(RecordingWrite, AWriteThatFailsPartWayLeavesTheOldFileWhole) {
     const Recording old = MakeRun({10, 20, 30});
     ASSERT_EQ(WriteRecordingFile(path, old), "");
 
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 1000;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::string error = WriteRecordingFile(path, MakeRun(std::vector<std::int16_t>(4000, 1)));
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    std::string error;
+    {
+        const FileSizeLimit limit(1000);
+        error = WriteRecordingFile(path, MakeRun(std::vector<std::int16_t>(4000, 1)));
+    }
 
     EXPECT_EQ(error, "Disk full while accessing " + path + ".");
     EXPECT_EQ(Bytes(ReadAll(path)), EncodeRecording(old));
