@@ -35,6 +35,8 @@ int main(int argc, char** argv) {
     }
     QApplication::setApplicationName(QString::fromUtf8(kAppTitle));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/termix/termix.png")));
+    // The desktop matches the window to its menu entry and icon by this name (Wayland app id).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.termix"));
 
     const QString instanceName = SingleInstance::DefaultServerName();
     if (!commandLine.file.isEmpty() &&
