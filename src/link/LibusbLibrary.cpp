@@ -1,5 +1,7 @@
 #include "link/LibusbLibrary.h"
 
+#include "link/UsbTrace.h"
+
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -118,6 +120,9 @@ int LibusbLibrary::Open(std::uint32_t index, UsbHandle* handle) {
         }
     }
     libusb_free_device_list(list, 1);
+    if (m_trace && seen <= index) {
+        m_trace->Open(IdText(m_id) + " #" + std::to_string(index), status, "");
+    }
     return status;
 }
 
@@ -127,9 +132,22 @@ int LibusbLibrary::OpenFound(void* found, UsbHandle* handle) {
     std::snprintf(node, sizeof node, "/dev/bus/usb/%03u/%03u",
                   static_cast<unsigned>(libusb_get_bus_number(dev)),
                   static_cast<unsigned>(libusb_get_device_address(dev)));
+    int libusbError = LIBUSB_SUCCESS;
+    const int status = OpenDevice(found, node, handle, &libusbError);
+    if (m_trace) {
+        m_trace->Open(node, status,
+                      libusbError != LIBUSB_SUCCESS ? libusb_error_name(libusbError) : "");
+    }
+    return status;
+}
 
+int LibusbLibrary::OpenDevice(void* found, const std::string& node, UsbHandle* handle,
+                              int* libusbError) {
+    auto* dev = static_cast<libusb_device*>(found);
     Device device;
+    device.node = node;
     int rc = libusb_open(dev, &device.handle);
+    *libusbError = rc;
     if (rc == LIBUSB_ERROR_ACCESS) {
         m_lastError = UsbPermissionText(m_id, node);
         return kUsbAccessDenied;
@@ -173,6 +191,7 @@ int LibusbLibrary::OpenFound(void* found, UsbHandle* handle) {
     // Not every platform can detach a kernel driver; claiming then tells whether one is in the way.
     libusb_set_auto_detach_kernel_driver(device.handle, 1);
     rc = libusb_claim_interface(device.handle, kInterface);
+    *libusbError = rc;
     if (rc != LIBUSB_SUCCESS) {
         libusb_close(device.handle);
         if (rc == LIBUSB_ERROR_ACCESS) {
@@ -198,6 +217,9 @@ int LibusbLibrary::Close(UsbHandle handle) {
     if (it == m_devices.end()) {
         return kUsbInvalidHandle;
     }
+    if (m_trace) {
+        m_trace->Close(it->second.node);
+    }
     Release(it->second);
     m_devices.erase(it);
     return kUsbSuccess;
@@ -219,13 +241,16 @@ int LibusbLibrary::Transfer(UsbHandle handle, std::uint8_t endpointKind, std::ui
         libusb_bulk_transfer(it->second.handle, in ? it->second.in : it->second.out, buf,
                              static_cast<int>(len), &transferred, LibusbTimeout(timeoutMs));
     *count = static_cast<std::uint32_t>(transferred);
-    if (rc == LIBUSB_SUCCESS) {
-        return kUsbSuccess;
+    const int status = rc == LIBUSB_SUCCESS         ? kUsbSuccess
+                       : rc == LIBUSB_ERROR_TIMEOUT ? (in ? kUsbReadTimedOut : kUsbWriteTimedOut)
+                       : in                         ? kUsbReadError
+                                                    : kUsbWriteError;
+    if (m_trace) {
+        m_trace->Transfer(in ? UsbTrace::Direction::In : UsbTrace::Direction::Out,
+                          in ? it->second.in : it->second.out, len, *count, status,
+                          rc != LIBUSB_SUCCESS ? libusb_error_name(rc) : "", buf);
     }
-    if (rc == LIBUSB_ERROR_TIMEOUT) {
-        return in ? kUsbReadTimedOut : kUsbWriteTimedOut;
-    }
-    return in ? kUsbReadError : kUsbWriteError;
+    return status;
 }
 
 int LibusbLibrary::Read(UsbHandle handle, std::uint8_t* buf, std::uint32_t len, std::uint32_t* got,
