@@ -204,6 +204,19 @@ ParsedArgs ParseInfo(Parser& p) {
     return {cmd, {}};
 }
 
+ParsedArgs ParseDoctor(Parser& p) {
+    DoctorCommand cmd;
+    while (!p.Done()) {
+        const Arg a = p.Next();
+        if (a.name == "--json" && !a.inlineValue) {
+            cmd.json = true;
+        } else {
+            return Fail("неизвестный аргумент " + Quoted(a.name) + " команды doctor");
+        }
+    }
+    return {cmd, {}};
+}
+
 } // namespace
 
 ParsedArgs ParseCliArgs(const std::vector<std::string>& args) {
@@ -225,6 +238,9 @@ ParsedArgs ParseCliArgs(const std::vector<std::string>& args) {
     }
     if (command == "info") {
         return ParseInfo(p);
+    }
+    if (command == "doctor") {
+        return ParseDoctor(p);
     }
     return Fail("неизвестная команда " + Quoted(command));
 }
@@ -251,10 +267,16 @@ std::string UsageText() {
            "  info FILE [--json]\n"
            "      Показать сведения о файле записи (.rec0).\n"
            "\n"
+           "  doctor [--json]\n"
+           "      Проверить, почему логгер недоступен: устройство на шине USB, права,\n"
+           "      драйвер ядра, правило udev, сеанс; назвать команду, которая исправит\n"
+           "      первую проблему. Код выхода 0, если логгером можно пользоваться.\n"
+           "\n"
            "  --help\n"
            "      Эта справка.\n"
            "\n"
            "Без логгера: TERMIX_SIMULATED_LOGGER=ОБРАЗ подставляет образ памяти логгера.\n"
+           "TERMIX_USB_TRACE=ФАЙЛ дописывает в ФАЙЛ каждый обмен с логгером по USB.\n"
            "Код выхода: 0 успех, 1 ошибка, 2 неверные аргументы, 3 (configure) логгер\n"
            "настроен, но настройки не сохранены в loggerconfig.ini.\n";
 }

@@ -29,7 +29,13 @@ struct InfoCommand {
     bool json = false;
 };
 
-using CliCommand = std::variant<HelpCommand, DownloadCommand, ConfigureCommand, InfoCommand>;
+// Looks at the machine and says why the logger can or cannot be used.
+struct DoctorCommand {
+    bool json = false;
+};
+
+using CliCommand =
+    std::variant<HelpCommand, DownloadCommand, ConfigureCommand, InfoCommand, DoctorCommand>;
 
 struct ParsedArgs {
     std::optional<CliCommand> command;

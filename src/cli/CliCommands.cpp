@@ -1,6 +1,7 @@
 #include "cli/CliCommands.h"
 
 #include "cli/ConsoleUi.h"
+#include "cli/Doctor.h"
 #include "cli/RecordingInfo.h"
 #include "cli/TerminalText.h"
 #include "document/DataLoggerDoc.h"
@@ -173,6 +174,9 @@ int RunCli(const std::vector<std::string>& args, CliEnvironment& env) {
     }
     if (const auto* info = std::get_if<InfoCommand>(&*parsed.command)) {
         return RunInfo(*info, env.io);
+    }
+    if (const auto* doctor = std::get_if<DoctorCommand>(&*parsed.command)) {
+        return RunDoctor(*doctor, DoctorSourcesFromEnvironment(), env.io);
     }
     const std::unique_ptr<UsbLibrary> usb = env.makeUsb ? env.makeUsb() : nullptr;
     if (!usb) {
