@@ -51,7 +51,7 @@ public:
                                       "A: bInterfaceNumber=00\\n\n"
                                       "L: driver=../../../../../../bus/usb/drivers/" +
                                       driver + "\n";
-            ok = umockdev_testbed_add_from_string(m_testbed, iface.c_str(), &error);
+            ok = Add(iface.c_str(), &error);
         }
         if (!ok) {
             ADD_FAILURE() << (error != nullptr ? error->message : "?");
@@ -68,10 +68,19 @@ public:
     EmulatedBus(const EmulatedBus&) = delete;
     EmulatedBus& operator=(const EmulatedBus&) = delete;
 
-    fs::path Root() const { return umockdev_testbed_get_root_dir(m_testbed); }
+    fs::path Root() const {
+        gchar* root = umockdev_testbed_get_root_dir(m_testbed);
+        const fs::path path = root;
+        g_free(root);
+        return path;
+    }
     int Ioctls() const { return m_ioctls; }
 
 private:
+    bool Add(const char* description, GError** error) {
+        return umockdev_testbed_add_from_string(m_testbed, description, error) != FALSE;
+    }
+
     static gboolean Count(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self) {
         ++static_cast<EmulatedBus*>(self)->m_ioctls;
         umockdev_ioctl_client_complete(client, -1, ENOTTY);
