@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the Debian package: a release build (preset "package"), then cpack -G DEB, which
+# Builds the Debian package: the default build without tests (preset "package"), then cpack -G DEB, which
 # leaves build/package/termix_<version>_<arch>.deb. Install it with
 #   sudo apt-get install ./build/package/termix_*.deb
 set -euo pipefail
