@@ -52,10 +52,9 @@ std::optional<UsbId> ParseUsbId(std::string_view text) {
 std::string UsbPermissionText(const UsbId& id, const std::string& deviceNode) {
     return "Логгер подключен (USB " + IdText(id) + ", " + deviceNode +
            "), но нет прав на доступ к нему.\n"
-           "Установите правило udev 70-termix-logger.rules из папки resources:\n"
-           "sudo cp resources/70-termix-logger.rules /etc/udev/rules.d/\n"
-           "sudo udevadm control --reload && sudo udevadm trigger\n"
-           "и подключите логгер заново.";
+           "Нужно правило udev 70-termix-logger.rules (его ставит пакет termix).\n"
+           "Что мешает и как это исправить, скажет команда:\n"
+           "termix-cli doctor";
 }
 
 LibusbLibrary::LibusbLibrary() : LibusbLibrary(UsbId{}) {
