@@ -10,7 +10,8 @@ packages=(
     libusb-1.0-0-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     umockdev libumockdev-dev libglib2.0-dev
-    fonts-dejavu-core
+    fonts-dejavu-core qt6-translations-l10n
+    desktop-file-utils appstream shared-mime-info dpkg-dev file
 )
 
 missing=()

@@ -151,7 +151,7 @@ void CDataLoggerApp::OnAbout() {
 }
 
 void CDataLoggerApp::OnHelpFile() {
-    const std::string path = HelpFilePath(m_env.executableFolder.toStdString());
+    const std::string path = FindHelpFile(m_env.executableFolder.toStdString());
     // A missing page or browser is not reported.
     m_env.openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
 }

@@ -37,6 +37,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QString::fromUtf8(kAppTitle));
     InstallQtTranslation(application);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/termix/termix.png")));
+    // The desktop matches the window to its menu entry and icon by this name (Wayland app id).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.termix"));
 
     const QString instanceName = SingleInstance::DefaultServerName();
     // A print run prints here; the running program is left alone.

@@ -440,6 +440,19 @@ ParsedArgs ParseExport(Parser& p) {
     return {cmd, {}};
 }
 
+ParsedArgs ParseDoctor(Parser& p) {
+    DoctorCommand cmd;
+    while (!p.Done()) {
+        const Arg a = p.Next();
+        if (a.name == "--json" && !a.inlineValue) {
+            cmd.json = true;
+        } else {
+            return Fail("неизвестный аргумент " + Quoted(a.name) + " команды doctor");
+        }
+    }
+    return {cmd, {}};
+}
+
 } // namespace
 
 ParsedArgs ParseCliArgs(const std::vector<std::string>& args) {
@@ -470,6 +483,9 @@ ParsedArgs ParseCliArgs(const std::vector<std::string>& args) {
     }
     if (command == "stats") {
         return ParseStats(p);
+    }
+    if (command == "doctor") {
+        return ParseDoctor(p);
     }
     return Fail("неизвестная команда " + Quoted(command));
 }
@@ -513,10 +529,16 @@ std::string UsageText() {
            "      отклонение, средняя кинетическая температура (по умолчанию 83.145 кДж/моль),\n"
            "      время за границами и список выходов за границы.\n"
            "\n"
+           "  doctor [--json]\n"
+           "      Проверить, почему логгер недоступен: устройство на шине USB, права,\n"
+           "      драйвер ядра, правило udev, сеанс; назвать команду, которая исправит\n"
+           "      первую проблему. Код выхода 0, если логгером можно пользоваться.\n"
+           "\n"
            "  --help\n"
            "      Эта справка.\n"
            "\n"
            "Без логгера: TERMIX_SIMULATED_LOGGER=ОБРАЗ подставляет образ памяти логгера.\n"
+           "TERMIX_USB_TRACE=ФАЙЛ дописывает в ФАЙЛ каждый обмен с логгером по USB.\n"
            "Код выхода: 0 успех, 1 ошибка, 2 неверные аргументы, 3 (configure) логгер\n"
            "настроен, но настройки не сохранены в loggerconfig.ini.\n";
 }

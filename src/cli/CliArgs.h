@@ -61,8 +61,13 @@ struct StatsCommand {
     std::optional<double> activationEnergy; // kJ/mol; absent: 83.145 (ΔH/R = 10,000 K)
 };
 
+// Looks at the machine and says why the logger can or cannot be used.
+struct DoctorCommand {
+    bool json = false;
+};
+
 using CliCommand = std::variant<HelpCommand, DownloadCommand, ConfigureCommand, InfoCommand,
-                                ReportCommand, ExportCommand, StatsCommand>;
+                                ReportCommand, ExportCommand, StatsCommand, DoctorCommand>;
 
 struct ParsedArgs {
     std::optional<CliCommand> command;

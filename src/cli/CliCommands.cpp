@@ -2,6 +2,7 @@
 
 #include "cli/CliExport.h"
 #include "cli/ConsoleUi.h"
+#include "cli/Doctor.h"
 #include "cli/RecordingInfo.h"
 #include "cli/TerminalText.h"
 #include "document/DataLoggerDoc.h"
@@ -190,6 +191,9 @@ int RunCli(const std::vector<std::string>& args, CliEnvironment& env) {
     }
     if (const auto* exported = std::get_if<ExportCommand>(&*parsed.command)) {
         return RunExport(*exported, env.settingsFile, env.io);
+    }
+    if (const auto* doctor = std::get_if<DoctorCommand>(&*parsed.command)) {
+        return RunDoctor(*doctor, DoctorSourcesFromEnvironment(), env.io);
     }
     const std::unique_ptr<UsbLibrary> usb = env.makeUsb ? env.makeUsb() : nullptr;
     if (!usb) {

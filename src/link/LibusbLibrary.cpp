@@ -1,5 +1,7 @@
 #include "link/LibusbLibrary.h"
 
+#include "link/UsbTrace.h"
+
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -50,10 +52,9 @@ std::optional<UsbId> ParseUsbId(std::string_view text) {
 std::string UsbPermissionText(const UsbId& id, const std::string& deviceNode) {
     return "Логгер подключен (USB " + IdText(id) + ", " + deviceNode +
            "), но нет прав на доступ к нему.\n"
-           "Установите правило udev 70-termix-logger.rules из папки resources:\n"
-           "sudo cp resources/70-termix-logger.rules /etc/udev/rules.d/\n"
-           "sudo udevadm control --reload && sudo udevadm trigger\n"
-           "и подключите логгер заново.";
+           "Нужно правило udev 70-termix-logger.rules (его ставит пакет termix).\n"
+           "Что мешает и как это исправить, скажет команда:\n"
+           "termix-cli doctor";
 }
 
 LibusbLibrary::LibusbLibrary() : LibusbLibrary(UsbId{}) {
@@ -118,6 +119,9 @@ int LibusbLibrary::Open(std::uint32_t index, UsbHandle* handle) {
         }
     }
     libusb_free_device_list(list, 1);
+    if (m_trace && seen <= index) {
+        m_trace->Open(IdText(m_id) + " #" + std::to_string(index), status, "");
+    }
     return status;
 }
 
@@ -127,9 +131,22 @@ int LibusbLibrary::OpenFound(void* found, UsbHandle* handle) {
     std::snprintf(node, sizeof node, "/dev/bus/usb/%03u/%03u",
                   static_cast<unsigned>(libusb_get_bus_number(dev)),
                   static_cast<unsigned>(libusb_get_device_address(dev)));
+    int libusbError = LIBUSB_SUCCESS;
+    const int status = OpenDevice(found, node, handle, &libusbError);
+    if (m_trace) {
+        m_trace->Open(node, status,
+                      libusbError != LIBUSB_SUCCESS ? libusb_error_name(libusbError) : "");
+    }
+    return status;
+}
 
+int LibusbLibrary::OpenDevice(void* found, const std::string& node, UsbHandle* handle,
+                              int* libusbError) {
+    auto* dev = static_cast<libusb_device*>(found);
     Device device;
+    device.node = node;
     int rc = libusb_open(dev, &device.handle);
+    *libusbError = rc;
     if (rc == LIBUSB_ERROR_ACCESS) {
         m_lastError = UsbPermissionText(m_id, node);
         return kUsbAccessDenied;
@@ -173,6 +190,7 @@ int LibusbLibrary::OpenFound(void* found, UsbHandle* handle) {
     // Not every platform can detach a kernel driver; claiming then tells whether one is in the way.
     libusb_set_auto_detach_kernel_driver(device.handle, 1);
     rc = libusb_claim_interface(device.handle, kInterface);
+    *libusbError = rc;
     if (rc != LIBUSB_SUCCESS) {
         libusb_close(device.handle);
         if (rc == LIBUSB_ERROR_ACCESS) {
@@ -198,6 +216,9 @@ int LibusbLibrary::Close(UsbHandle handle) {
     if (it == m_devices.end()) {
         return kUsbInvalidHandle;
     }
+    if (m_trace) {
+        m_trace->Close(it->second.node);
+    }
     Release(it->second);
     m_devices.erase(it);
     return kUsbSuccess;
@@ -219,13 +240,16 @@ int LibusbLibrary::Transfer(UsbHandle handle, std::uint8_t endpointKind, std::ui
         libusb_bulk_transfer(it->second.handle, in ? it->second.in : it->second.out, buf,
                              static_cast<int>(len), &transferred, LibusbTimeout(timeoutMs));
     *count = static_cast<std::uint32_t>(transferred);
-    if (rc == LIBUSB_SUCCESS) {
-        return kUsbSuccess;
+    const int status = rc == LIBUSB_SUCCESS         ? kUsbSuccess
+                       : rc == LIBUSB_ERROR_TIMEOUT ? (in ? kUsbReadTimedOut : kUsbWriteTimedOut)
+                       : in                         ? kUsbReadError
+                                                    : kUsbWriteError;
+    if (m_trace) {
+        m_trace->Transfer(in ? UsbTrace::Direction::In : UsbTrace::Direction::Out,
+                          in ? it->second.in : it->second.out, len, *count, status,
+                          rc != LIBUSB_SUCCESS ? libusb_error_name(rc) : "", buf);
     }
-    if (rc == LIBUSB_ERROR_TIMEOUT) {
-        return in ? kUsbReadTimedOut : kUsbWriteTimedOut;
-    }
-    return in ? kUsbReadError : kUsbWriteError;
+    return status;
 }
 
 int LibusbLibrary::Read(UsbHandle handle, std::uint8_t* buf, std::uint32_t len, std::uint32_t* got,

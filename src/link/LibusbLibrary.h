@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+class UsbTrace;
 struct libusb_context;
 struct libusb_device_handle;
 
@@ -47,13 +49,18 @@ public:
     int GetTimeouts(std::uint32_t* readMs, std::uint32_t* writeMs) override;
     std::string LastError() const override { return m_lastError; }
 
+    // Every open, close and transfer from now on goes to the trace too; null: none.
+    void SetTrace(std::shared_ptr<UsbTrace> trace) { m_trace = std::move(trace); }
+
 private:
     struct Device {
         libusb_device_handle* handle = nullptr;
         std::uint8_t in = 0;
         std::uint8_t out = 0;
+        std::string node;
     };
     int OpenFound(void* device, UsbHandle* handle);
+    int OpenDevice(void* device, const std::string& node, UsbHandle* handle, int* libusbError);
     int Transfer(UsbHandle handle, std::uint8_t endpointKind, std::uint8_t* buf, std::uint32_t len,
                  std::uint32_t* count, std::uint32_t timeoutMs);
     static void Release(Device& device);
@@ -66,4 +73,5 @@ private:
     UsbHandle m_nextHandle = 1;
     std::uint32_t m_readMs = kUsbNoTimeout;
     std::uint32_t m_writeMs = kUsbNoTimeout;
+    std::shared_ptr<UsbTrace> m_trace;
 };

@@ -1,5 +1,6 @@
 #include "link/SimulatedLogger.h"
 
+#include "link/UsbTrace.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileErrorText.h"
 
@@ -93,6 +94,14 @@ bool SimulatedLogger::LoadImage() {
 }
 
 int SimulatedLogger::Open(std::uint32_t index, UsbHandle* handle) {
+    const int status = OpenNow(index, handle);
+    if (m_trace) {
+        m_trace->Open("simulated:" + m_imagePath.string(), status, m_lastError);
+    }
+    return status;
+}
+
+int SimulatedLogger::OpenNow(std::uint32_t index, UsbHandle* handle) {
     Call& call = Record(Op::Open);
     *handle = kNoHandle;
     m_lastError.clear();
@@ -123,6 +132,9 @@ int SimulatedLogger::Close(UsbHandle handle) {
         call.status = kUsbInvalidHandle;
     } else {
         m_openHandle = kNoHandle;
+        if (m_trace) {
+            m_trace->Close("simulated:" + m_imagePath.string());
+        }
     }
     return call.status;
 }
@@ -143,6 +155,15 @@ int SimulatedLogger::GetTimeouts(std::uint32_t* readMs, std::uint32_t* writeMs) 
 
 int SimulatedLogger::Write(UsbHandle handle, const std::uint8_t* buf, std::uint32_t len,
                            std::uint32_t* done, void* /*overlapped*/) {
+    const int status = WriteNow(handle, buf, len, done);
+    if (m_trace) {
+        m_trace->Transfer(UsbTrace::Direction::Out, 0x01, len, *done, status, "", buf);
+    }
+    return status;
+}
+
+int SimulatedLogger::WriteNow(UsbHandle handle, const std::uint8_t* buf, std::uint32_t len,
+                              std::uint32_t* done) {
     Call& call = Record(Op::Write);
     call.handle = handle;
     call.length = len;
@@ -180,6 +201,15 @@ int SimulatedLogger::Write(UsbHandle handle, const std::uint8_t* buf, std::uint3
 
 int SimulatedLogger::Read(UsbHandle handle, std::uint8_t* buf, std::uint32_t len,
                           std::uint32_t* got, void* /*overlapped*/) {
+    const int status = ReadNow(handle, buf, len, got);
+    if (m_trace) {
+        m_trace->Transfer(UsbTrace::Direction::In, 0x81, len, *got, status, "", buf);
+    }
+    return status;
+}
+
+int SimulatedLogger::ReadNow(UsbHandle handle, std::uint8_t* buf, std::uint32_t len,
+                             std::uint32_t* got) {
     Call& call = Record(Op::Read);
     call.handle = handle;
     call.length = len;

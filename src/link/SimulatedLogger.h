@@ -7,6 +7,7 @@
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,10 @@
 // the following Reads; a Read with nothing queued times out at once.
 //
 // Every call is recorded with the time-outs in force, and every byte that reached the logger
-// is kept. Faults are injected on request.
+// is kept. Faults are injected on request. A trace, when set, sees the transfers as if they
+// went over the logger's bulk endpoints 0x01 (OUT) and 0x81 (IN).
+class UsbTrace;
+
 class SimulatedLogger final : public UsbLibrary {
 public:
     enum class Op { Open, Close, Read, Write, SetTimeouts, GetTimeouts };
@@ -53,6 +57,8 @@ public:
     int SetTimeouts(std::uint32_t readMs, std::uint32_t writeMs) override;
     int GetTimeouts(std::uint32_t* readMs, std::uint32_t* writeMs) override;
     std::string LastError() const override { return m_lastError; }
+
+    void SetTrace(std::shared_ptr<UsbTrace> trace) { m_trace = std::move(trace); }
 
     // --- Faults. Read and Write calls are counted from 1 over the object's whole life.
     // No logger attached: Open fails.
@@ -94,6 +100,9 @@ public:
     static constexpr std::uint8_t kStartAnswerMark = 0xA5;
 
 private:
+    int OpenNow(std::uint32_t index, UsbHandle* handle);
+    int ReadNow(UsbHandle handle, std::uint8_t* buf, std::uint32_t len, std::uint32_t* got);
+    int WriteNow(UsbHandle handle, const std::uint8_t* buf, std::uint32_t len, std::uint32_t* done);
     bool LoadImage();
     // False when the logger refuses what was sent: a block its image cannot store.
     bool Receive(const std::uint8_t* bytes, std::uint32_t len);
@@ -130,6 +139,7 @@ private:
 
     std::vector<Call> m_calls;
     std::vector<std::uint8_t> m_received;
+    std::shared_ptr<UsbTrace> m_trace;
 };
 
 // Writes a logger image (block, then data) so that the file is either the old one or the

@@ -7,4 +7,5 @@
 
 // The USB library the program talks to: the simulated logger on the given image when a path
 // is given, else on the image named by TERMIX_SIMULATED_LOGGER when that is set, else libusb.
+// TERMIX_USB_TRACE=FILE traces its transfers into FILE.
 std::unique_ptr<UsbLibrary> MakeUsbLibrary(const std::string& simulatedImagePath);

@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 TEST(FrameGeometryTest, ThreeFifthsCentred) {
@@ -21,6 +22,22 @@ TEST(HelpFileTest, HelpPageIsInTheProgramsFolder) {
     EXPECT_EQ(HelpFilePath("/opt/termix"), "/opt/termix/help.htm");
     EXPECT_EQ(HelpFilePath("/"), "/help.htm");
     EXPECT_EQ(HelpFilePath("/opt/termix/"), "/opt/termix/help.htm");
+}
+
+TEST(HelpFileTest, InstalledProgramFindsThePageInTheDocumentationFolder) {
+    TempDir prefix;
+    const auto bin = prefix / "bin";
+    const auto doc = prefix / "share/doc/termix";
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_directories(doc);
+    // Nowhere yet: the page beside the program, as before.
+    EXPECT_EQ(FindHelpFile(bin.string()), (bin / "help.htm").string());
+    WriteAll(doc / "help.htm", std::string("<html></html>"));
+    EXPECT_EQ(FindHelpFile(bin.string()), (doc / "help.htm").string());
+    EXPECT_EQ(FindHelpFile(bin.string() + "/"), (doc / "help.htm").string());
+    // One beside the program (the build tree) comes first.
+    WriteAll(bin / "help.htm", std::string("<html></html>"));
+    EXPECT_EQ(FindHelpFile(bin.string()), (bin / "help.htm").string());
 }
 
 TEST(CommandLineTest, FileSimulatedLoggerHelpAndMistakes) {

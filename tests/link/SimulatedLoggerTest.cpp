@@ -168,6 +168,7 @@ TEST(LibusbLibrary, ReadsTheUsbIdAndNamesTheRuleWhenAccessIsDenied) {
     const std::string text = UsbPermissionText(UsbId{}, "/dev/bus/usb/001/002");
     EXPECT_NE(text.find("70-termix-logger.rules"), std::string::npos);
     EXPECT_NE(text.find("10c4:ea61"), std::string::npos);
+    EXPECT_NE(text.find("termix-cli doctor"), std::string::npos);
 
     // A bad id is not silently replaced by the default.
     ::setenv("TERMIX_USB_ID", "nonsense", 1);

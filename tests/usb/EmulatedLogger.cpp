@@ -11,20 +11,9 @@
 
 namespace {
 
-constexpr const char* kNode = "/dev/bus/usb/001/002";
+constexpr const char* kNode = kEmulatedLoggerNode;
+constexpr const char* kDevice = kEmulatedLoggerDevice;
 constexpr const char* kSysfsPath = "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-1";
-
-// Device 10c4:ea61, one configuration, interface 0 with bulk endpoints 0x01 and 0x81 of 64 bytes.
-constexpr const char* kDevice =
-    "P: /devices/pci0000:00/0000:00:14.0/usb1/1-1\n"
-    "N: bus/usb/001/002\n"
-    "E: SUBSYSTEM=usb\n"
-    "E: DEVTYPE=usb_device\n"
-    "E: DEVNAME=/dev/bus/usb/001/002\n"
-    "A: busnum=1\\n\n"
-    "A: devnum=2\\n\n"
-    "H: descriptors=1201000200000040C41061EA00010102030109022000010100803209"
-    "04000002FF0000020705010240000007058102400000\n";
 
 usbdevfs_urb* UrbOf(UMockdevIoctlData* data) {
     return reinterpret_cast<usbdevfs_urb*>(data->data);

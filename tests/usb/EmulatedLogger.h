@@ -6,6 +6,20 @@
 #include <mutex>
 #include <vector>
 
+// The logger as umockdev's device description: 10c4:ea61 at bus 1, device 2, port 1-1, with
+// interface 0 and bulk endpoints 0x01 (OUT) and 0x81 (IN) of 64 bytes.
+inline constexpr const char* kEmulatedLoggerNode = "/dev/bus/usb/001/002";
+inline constexpr const char* kEmulatedLoggerDevice =
+    "P: /devices/pci0000:00/0000:00:14.0/usb1/1-1\n"
+    "N: bus/usb/001/002\n"
+    "E: SUBSYSTEM=usb\n"
+    "E: DEVTYPE=usb_device\n"
+    "E: DEVNAME=/dev/bus/usb/001/002\n"
+    "A: busnum=1\\n\n"
+    "A: devnum=2\\n\n"
+    "H: descriptors=1201000200000040C41061EA00010102030109022000010100803209"
+    "04000002FF0000020705010240000007058102400000\n";
+
 struct _UMockdevTestbed;
 struct _UMockdevIoctlBase;
 struct _UMockdevIoctlClient;

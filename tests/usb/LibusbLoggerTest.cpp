@@ -2,6 +2,7 @@
 #include "cli/CliCommands.h"
 #include "link/LibusbLibrary.h"
 #include "link/LoggerLink.h"
+#include "link/UsbTrace.h"
 #include "recording/RecordingFile.h"
 #include "support/LinkFakes.h"
 #include "support/RecordingMessageBoxes.h"
@@ -123,6 +124,30 @@ TEST_F(LibusbLoggerTest, ASilentLoggerTimesOut) {
     EXPECT_EQ(readMs, 30U);
     EXPECT_EQ(writeMs, 0U);
     link->CloseLogger();
+}
+
+TEST_F(LibusbLoggerTest, TheTraceShowsTheTransfersOnTheBus) {
+    const auto file = dir / "usb.trace";
+    usb->SetTrace(std::make_shared<UsbTrace>(file));
+    auto link = MakeLink();
+    ASSERT_TRUE(link->CheckConnection(1)) << usb->LastError();
+    ASSERT_TRUE(link->ReadData());
+    std::uint8_t byte = 0;
+    std::uint32_t got = 0;
+    usb->SetTimeouts(30, 0);
+    EXPECT_EQ(usb->Read(link->m_hDevice, &byte, 1, &got, nullptr), kUsbReadTimedOut);
+    link->CloseLogger();
+
+    const auto bytes = ReadAll(file);
+    const std::string text(bytes.begin(), bytes.end());
+    for (const char* expected :
+         {" OPEN /dev/bus/usb/001/002 status=ok\n",
+          " OUT ep=0x01 len=3/3 status=ok data=00 10 01\n", " IN ep=0x81 len=64/64 status=ok data=",
+          " IN ep=0x81 len=0/1 status=read-timeout/LIBUSB_ERROR_TIMEOUT data=\n",
+          " CLOSE /dev/bus/usb/001/002\n"}) {
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n"
+                                                          << text.substr(0, 600);
+    }
 }
 
 TEST_F(LibusbLoggerTest, AnotherUsbIdFindsNoLogger) {

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds the Debian package: the default build without tests (preset "package"), then cpack -G DEB, which
+# leaves build/package/termix_<version>_<arch>.deb. Install it with
+#   sudo apt-get install ./build/package/termix_*.deb
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+cmake --preset package >/dev/null
+cmake --build --preset package
+cd build/package
+cpack -G DEB
+ls -1 "$PWD"/termix_*.deb

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct Ran {
+    int exitCode = -1; // -1: killed by a signal or not started
+    std::string out;
+    std::string err;
+};
+
+// Runs a program with extra environment entries ("NAME=value") on top of this process's,
+// capturing both streams. A program that cannot be started is a test failure.
+Ran RunProgram(const std::string& program, const std::vector<std::string>& args,
+               const std::vector<std::string>& extraEnv = {});
