@@ -11,6 +11,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     umockdev libumockdev-dev libglib2.0-dev
     fonts-dejavu-core
+    poppler-utils
 )
 
 missing=()

@@ -191,6 +191,9 @@ int RunCli(const std::vector<std::string>& args, CliEnvironment& env) {
     if (const auto* exported = std::get_if<ExportCommand>(&*parsed.command)) {
         return RunExport(*exported, env.settingsFile, env.io);
     }
+    if (const auto* summary = std::get_if<SummaryCommand>(&*parsed.command)) {
+        return RunSummary(*summary, env.settingsFile, env.clock, env.io);
+    }
     const std::unique_ptr<UsbLibrary> usb = env.makeUsb ? env.makeUsb() : nullptr;
     if (!usb) {
         env.io.err << (std::holds_alternative<DownloadCommand>(*parsed.command)
