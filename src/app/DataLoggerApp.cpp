@@ -219,6 +219,6 @@ void CDataLoggerApp::SetSaveAsDefaults() {
 
 void CDataLoggerApp::OnSaveAs() {
     const SaveAsServices services{m_env.saveAsDialog, m_env.messageBoxes, m_env.screenPixels,
-                                  m_env.systemLanguage};
+                                  m_env.systemLanguage, m_env.clock};
     ::OnSaveAs(*m_doc, m_view->Settings(), m_frame.get(), services);
 }

@@ -340,7 +340,28 @@ ParsedArgs ParseReport(Parser& p) {
     cmd.path = args.path;
     cmd.output = args.output;
     cmd.range = args.range;
+    const std::string lower = Lower(cmd.output);
+    cmd.csv = lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".csv") == 0 &&
+              lower[lower.size() - 5] != '/';
     return {cmd, {}};
+}
+
+ParsedArgs ParseSummary(Parser& p) {
+    FileArgs args;
+    while (!p.Done()) {
+        const Arg a = p.Next();
+        std::string error;
+        if (!ParseFileArg(p, a, "summary", args, error)) {
+            return Fail("неизвестный аргумент " + Quoted(a.name) + " команды summary");
+        }
+        if (!error.empty()) {
+            return Fail(error);
+        }
+    }
+    if (const std::string error = CheckFileArgs(args, "summary"); !error.empty()) {
+        return Fail(error);
+    }
+    return {SummaryCommand{args.path, args.output, args.range}, {}};
 }
 
 ParsedArgs ParseStats(Parser& p) {
@@ -487,6 +508,9 @@ ParsedArgs ParseCliArgs(const std::vector<std::string>& args) {
     if (command == "doctor") {
         return ParseDoctor(p);
     }
+    if (command == "summary") {
+        return ParseSummary(p);
+    }
     return Fail("неизвестная команда " + Quoted(command));
 }
 
@@ -516,7 +540,8 @@ std::string UsageText() {
            "      Записать текстовый отчет о значениях N...M записи FILE в OUT (UTF-16,\n"
            "      столбцы через табуляцию; под именем .xls - те же байты). По умолчанию - вся\n"
            "      запись. ID - код языка Windows (1049: десятичная запятая, 1033: точка);\n"
-           "      по умолчанию - язык системы.\n"
+           "      по умолчанию - язык системы. Под именем .csv - таблица CSV (UTF-8,\n"
+           "      index,time,temperature_C или _F; время ISO 8601, десятичная точка).\n"
            "\n"
            "  export FILE -o OUT [--size WxH] [--scheme 0-3] [--first N] [--last N]\n"
            "      Записать график в OUT; формат по имени: .bmp (24 бита), .png или .pdf\n"
@@ -533,6 +558,10 @@ std::string UsageText() {
            "      Проверить, почему логгер недоступен: устройство на шине USB, права,\n"
            "      драйвер ядра, правило udev, сеанс; назвать команду, которая исправит\n"
            "      первую проблему. Код выхода 0, если логгером можно пользоваться.\n"
+           "\n"
+           "  summary FILE -o OUT.pdf [--first N] [--last N]\n"
+           "      Записать сводку значений N...M на одну страницу PDF (A4, книжная): сведения\n"
+           "      о записи и SHA-256 файла, статистика, график, самые долгие выходы за границы.\n"
            "\n"
            "  --help\n"
            "      Эта справка.\n"

@@ -40,6 +40,7 @@ struct ReportCommand {
     std::string output; // written under exactly this name
     SampleRange range;
     std::optional<int> languageId; // absent: the system's
+    bool csv = false;              // the output's name ends in ".csv", in any case
 };
 
 enum class ExportFormat { Bmp, Png, Pdf };
@@ -61,13 +62,21 @@ struct StatsCommand {
     std::optional<double> activationEnergy; // kJ/mol; absent: 83.145 (ΔH/R = 10,000 K)
 };
 
+// The one-page PDF summary, written under exactly the output's name.
+struct SummaryCommand {
+    std::string path;
+    std::string output;
+    SampleRange range;
+};
+
 // Looks at the machine and says why the logger can or cannot be used.
 struct DoctorCommand {
     bool json = false;
 };
 
-using CliCommand = std::variant<HelpCommand, DownloadCommand, ConfigureCommand, InfoCommand,
-                                ReportCommand, ExportCommand, StatsCommand, DoctorCommand>;
+using CliCommand =
+    std::variant<HelpCommand, DownloadCommand, ConfigureCommand, InfoCommand, ReportCommand,
+                 ExportCommand, StatsCommand, SummaryCommand, DoctorCommand>;
 
 struct ParsedArgs {
     std::optional<CliCommand> command;

@@ -195,6 +195,9 @@ int RunCli(const std::vector<std::string>& args, CliEnvironment& env) {
     if (const auto* doctor = std::get_if<DoctorCommand>(&*parsed.command)) {
         return RunDoctor(*doctor, DoctorSourcesFromEnvironment(), env.io);
     }
+    if (const auto* summary = std::get_if<SummaryCommand>(&*parsed.command)) {
+        return RunSummary(*summary, env.settingsFile, env.clock, env.io);
+    }
     const std::unique_ptr<UsbLibrary> usb = env.makeUsb ? env.makeUsb() : nullptr;
     if (!usb) {
         env.io.err << (std::holds_alternative<DownloadCommand>(*parsed.command)

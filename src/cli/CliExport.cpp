@@ -4,6 +4,8 @@
 #include "cli/ConsoleUi.h"
 #include "document/DataLoggerDoc.h"
 #include "export/ChartExport.h"
+#include "export/CsvReport.h"
+#include "export/SummaryPdf.h"
 #include "export/TextReport.h"
 #include "platform/AtomicFile.h"
 #include "platform/IniFile.h"
@@ -96,8 +98,11 @@ int RunReport(const ReportCommand& cmd, const std::function<int()>& systemLangua
     if (!OpenRecording(cmd.path, doc, io) || !ApplyRange(cmd.range, 1, doc, io)) {
         return kExitFailed;
     }
-    const int language = cmd.languageId ? *cmd.languageId : systemLanguage();
-    if (!Written(WriteTextReport(cmd.output, doc, language), cmd.output, io)) {
+    const FileWriteResult result =
+        cmd.csv
+            ? WriteCsvReport(cmd.output, doc)
+            : WriteTextReport(cmd.output, doc, cmd.languageId ? *cmd.languageId : systemLanguage());
+    if (!Written(result, cmd.output, io)) {
         return kExitFailed;
     }
     const ChartWindow window = doc.Window();
@@ -145,5 +150,21 @@ int RunStats(const StatsCommand& cmd, CliStreams& io) {
         return kExitFailed;
     }
     io.out << (cmd.json ? StatsJson(*stats) : StatsText(*stats, doc.m_config, energy));
+    return kExitOk;
+}
+
+int RunSummary(const SummaryCommand& cmd, const std::filesystem::path& settingsFile,
+               const Clock& clock, CliStreams& io) {
+    CDataLoggerDoc doc;
+    if (!OpenRecording(cmd.path, doc, io) || !ApplyRange(cmd.range, 2, doc, io)) {
+        return kExitFailed;
+    }
+    const ViewSettings settings = ReadViewSettings(IniFile(settingsFile));
+    const PaintingApplication painting;
+    const std::string pdf = SummaryPdfBytes(doc, settings, SummarySourceOf(doc, clock.Now()));
+    if (!Written(WriteFileAtomically(cmd.output, pdf), cmd.output, io)) {
+        return kExitFailed;
+    }
+    io.out << "Сводка записана в " << cmd.output << '\n';
     return kExitOk;
 }

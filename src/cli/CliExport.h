@@ -2,12 +2,14 @@
 
 #include "cli/CliArgs.h"
 #include "cli/CliCommands.h"
+#include "platform/CivilTime.h"
 
 #include <filesystem>
 #include <functional>
 
 // The text report of a recording file, byte for byte as the save-as command writes it for the
-// same samples; the language is asked for only when the command does not name one.
+// same samples; the language is asked for only when the command does not name one. A ".csv"
+// output gets the CSV instead, which no language changes.
 int RunReport(const ReportCommand& cmd, const std::function<int()>& systemLanguage, CliStreams& io);
 
 // The chart of a recording file as BMP, PNG or PDF, in the display settings of "VIEW CONFIG"
@@ -17,3 +19,8 @@ int RunExport(const ExportCommand& cmd, const std::filesystem::path& settingsFil
 
 // The figures of samples first ... last of a recording file: text or JSON on standard output.
 int RunStats(const StatsCommand& cmd, CliStreams& io);
+
+// The one-page PDF summary of samples first ... last of a recording file, the chart in the
+// display settings of "VIEW CONFIG" in settingsFile; the clock stamps its foot.
+int RunSummary(const SummaryCommand& cmd, const std::filesystem::path& settingsFile,
+               const Clock& clock, CliStreams& io);

@@ -2,9 +2,12 @@
 
 #include "document/DataLoggerDoc.h"
 #include "export/ChartExport.h"
+#include "export/CsvReport.h"
 #include "export/SaveAsDialog.h"
+#include "export/SummaryPdf.h"
 #include "export/TextReport.h"
 #include "platform/AtomicFile.h"
+#include "platform/CivilTime.h"
 #include "platform/MessageBoxes.h"
 
 #include <filesystem>
@@ -32,6 +35,28 @@ std::optional<std::pair<std::string, SaveFileType>> AskTarget(QWidget* owner,
     }
 }
 
+FileWriteResult WriteChosenType(const std::string& path, SaveFileType type,
+                                const CDataLoggerDoc& doc, const ViewSettings& settings,
+                                const SaveAsServices& services) {
+    switch (type) {
+    case SaveFileType::Bitmap:
+        return WriteBitmapFile(RenderChartBitmap(doc, settings, services.screenPixels), path);
+    case SaveFileType::Pdf: {
+        const SystemClock systemClock;
+        const Clock& clock = services.clock != nullptr ? *services.clock : systemClock;
+        return WriteFileAtomically(
+            path, SummaryPdfBytes(doc, settings, SummarySourceOf(doc, clock.Now())));
+    }
+    case SaveFileType::Csv:
+        return WriteCsvReport(path, doc);
+    case SaveFileType::Text:
+    case SaveFileType::Excel:
+    case SaveFileType::All:
+        break;
+    }
+    return WriteTextReport(path, doc, services.languageId());
+}
+
 } // namespace
 
 void OnSaveAs(const CDataLoggerDoc& doc, const ViewSettings& settings, QWidget* owner,
@@ -42,10 +67,7 @@ void OnSaveAs(const CDataLoggerDoc& doc, const ViewSettings& settings, QWidget* 
     if (!target)
         return;
     const auto& [path, type] = *target;
-    const FileWriteResult result =
-        WritesBitmap(type)
-            ? WriteBitmapFile(RenderChartBitmap(doc, settings, services.screenPixels), path)
-            : WriteTextReport(path, doc, services.languageId());
+    const FileWriteResult result = WriteChosenType(path, type, doc, settings, services);
     if (!result.Ok())
         services.boxes->Show(FileWriteMessage(result, path), MessageIcon::Warning,
                              MessageButtons::Ok);

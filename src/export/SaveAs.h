@@ -7,6 +7,7 @@ class CDataLoggerDoc;
 class MessageBoxes;
 class QWidget;
 class SaveAsDialog;
+class Clock;
 struct ViewSettings;
 
 // What the save-as command takes from outside.
@@ -15,11 +16,13 @@ struct SaveAsServices {
     MessageBoxes* boxes = nullptr;
     QSize screenPixels;              // the bitmap's size: the primary screen in device pixels
     std::function<int()> languageId; // the system's language identifier, read once per report
+    const Clock* clock = nullptr;    // the summary's time of making; null: the system clock
 };
 
 // Command 32805: asks for a name and a type, completes the name, asks before replacing an
-// existing file, then writes the text report of the document's window (types 1, 3, 4) or the
-// chart as a bitmap of the screen's size (type 2). Nothing without a recording. A file that
+// existing file, then writes the text report of the document's window (types 1, 3, 4), the
+// chart as a bitmap of the screen's size (type 2), the one-page PDF summary (type 5) or the
+// CSV of the samples (type 6). Nothing without a recording. A file that
 // cannot be written is reported and leaves an older file of that name whole.
 void OnSaveAs(const CDataLoggerDoc& doc, const ViewSettings& settings, QWidget* owner,
               const SaveAsServices& services);

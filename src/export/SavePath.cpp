@@ -1,5 +1,23 @@
 #include "export/SavePath.h"
 
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+// The newer types look only at the file's own name: "run.PDF" is complete, "a.pdf/run" is not.
+std::string WithEnding(const std::string& chosen, const std::string& extension) {
+    const std::size_t slash = chosen.rfind('/');
+    const std::string name = slash == std::string::npos ? chosen : chosen.substr(slash + 1);
+    const bool ends =
+        name.size() > extension.size() &&
+        std::equal(extension.rbegin(), extension.rend(), name.rbegin(),
+                   [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+    return ends ? chosen : chosen + extension;
+}
+
+} // namespace
+
 std::string CompleteSavePath(const std::string& chosen, SaveFileType type) {
     const char* extension = nullptr;
     switch (type) {
@@ -14,6 +32,10 @@ std::string CompleteSavePath(const std::string& chosen, SaveFileType type) {
         break;
     case SaveFileType::All:
         return chosen;
+    case SaveFileType::Pdf:
+        return WithEnding(chosen, ".pdf");
+    case SaveFileType::Csv:
+        return WithEnding(chosen, ".csv");
     }
     if (extension == nullptr || chosen.find(extension) != std::string::npos) {
         return chosen;

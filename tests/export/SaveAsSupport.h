@@ -5,6 +5,7 @@
 #include "chart/DataLoggerView.h"
 #include "document/DataLoggerDoc.h"
 #include "export/SaveAsDialog.h"
+#include "platform/CivilTime.h"
 #include "platform/CommandIds.h"
 
 #include <QImage>
@@ -31,6 +32,12 @@ public:
     std::vector<SaveAsChoice> starts;
 };
 
+// The PC's clock standing still, so the summary's foot is known.
+class SaveAsClock final : public Clock {
+public:
+    CivilDateTime Now() const override { return {2026, 12, 1, 9, 30, 15}; }
+};
+
 // The application with a recording of n samples open, the save dialog scripted, the system
 // language and the screen's device pixels chosen by the test.
 class SaveAsFixture : public AppFixture {
@@ -38,6 +45,7 @@ protected:
     void Open(int n) {
         AppEnvironment env = Environment();
         env.saveAsDialog = &saveDialog;
+        env.clock = &clock;
         env.screenPixels = screenPixels;
         env.systemLanguage = [this] {
             ++languageReads;
@@ -65,6 +73,7 @@ protected:
     }
 
     FakeSaveDialog saveDialog;
+    SaveAsClock clock;
     QSize screenPixels{1023, 700};
     int language = 1049;
     int languageReads = 0;

@@ -1,7 +1,9 @@
 #include "SaveAsSupport.h"
 #include "chart/ChartLayout.h"
 #include "export/ChartExport.h"
+#include "export/CsvReport.h"
 #include "export/TextReport.h"
+#include "support/PdfPages.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -108,6 +110,29 @@ TEST_F(SaveAsTest, TheFourTypesCompleteTheNameAndWriteTheReportOrTheBitmap) {
     EXPECT_TRUE(boxes.shown.empty());
 }
 
+// Types 5 and 6: the window's summary as one PDF page and its samples as CSV; neither asks
+// for the language.
+TEST_F(SaveAsTest, PdfSummaryAndCsvOfTheWindow) {
+    Open(40);
+    Zoom(11, 30);
+    SaveAs(dir / "summary", SaveFileType::Pdf);
+    SaveAs(dir / "samples", SaveFileType::Csv);
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(languageReads, 0);
+
+    EXPECT_EQ(FileBytes(dir / "samples.csv"), CsvReport(app->Document()));
+    EXPECT_EQ(FileBytes(dir / "samples.csv").substr(0, 26), "index,time,temperature_C\n1");
+    const QString pdf = QString::fromStdString((dir / "summary.pdf").string());
+    EXPECT_EQ(PdfPageCount(pdf), 1);
+    if (PopplerTool("pdftotext").isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) not installed: scripts/install-deps.sh "
+                        "installs it";
+    const QString text = PdfText(pdf);
+    for (const char* wanted :
+         {"Значений: 20 (с 11 по 30)", "Файл: run.rec0", "создано 01-12-2026 09:30:15"})
+        EXPECT_TRUE(text.contains(U(wanted))) << wanted << "\n" << text.toStdString();
+}
+
 TEST_F(SaveAsTest, TheReportReadsTheSystemLanguageOnceAndShowsTheWindow) {
     Open(40);
     Zoom(11, 20);
@@ -195,8 +220,8 @@ TEST_F(SaveAsTest, ABitmapForAMissingFolderWritesNothingAndSaysSo) {
                                                       " contains an invalid path."});
 }
 
-// The real dialog: its title, name, types in order; the type chosen comes back as 1 to 4.
-TEST(QtSaveAsDialogTest, OffersTheFourTypesAndReturnsTheChosenOne) {
+// The real dialog: its title, name, types in order; the type chosen comes back as 1 to 6.
+TEST(QtSaveAsDialogTest, OffersTheSixTypesAndReturnsTheChosenOne) {
     TempDir dir;
     QtSaveAsDialog dialog;
     QStringList seenFilters;
@@ -218,7 +243,8 @@ TEST(QtSaveAsDialogTest, OffersTheFourTypesAndReturnsTheChosenOne) {
     const auto choice = dialog.AskSavePath(nullptr, {U("Логгер1"), SaveFileType::Text});
     EXPECT_EQ(seenTitle, U("Сохранить как"));
     EXPECT_EQ(seenFilters, (QStringList{U("Text Files(*.txt)"), U("Bitmap Files(*.bmp)"),
-                                        U("Excel Files(*.xls)"), U("All Files(*.*)")}));
+                                        U("Excel Files(*.xls)"), U("All Files(*.*)"),
+                                        U("PDF Files(*.pdf)"), U("CSV Files(*.csv)")}));
     EXPECT_EQ(seenFilter, U("Text Files(*.txt)"));
     ASSERT_EQ(seenFiles.size(), 1);
     EXPECT_TRUE(seenFiles[0].endsWith(U("/Логгер1"))) << seenFiles[0].toStdString();

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(SavePath, CompletionOfTheFourTypes) {
+TEST(SavePath, CompletionOfEveryType) {
     struct Case {
         const char* chosen;
         SaveFileType type;
@@ -19,6 +19,14 @@ TEST(SavePath, CompletionOfTheFourTypes) {
         {"/d/chart.BMP", SaveFileType::Bitmap, "/d/chart.BMP.bmp"},
         {"/d/my run", SaveFileType::All, "/d/my run"}, // the typed name, in the chosen folder
         {"/d/run.csv", SaveFileType::All, "/d/run.csv"},
+        // The newer types look at the file's own name's ending, in any case.
+        {"/d/summary", SaveFileType::Pdf, "/d/summary.pdf"},
+        {"/d/summary.PDF", SaveFileType::Pdf, "/d/summary.PDF"},
+        {"/d/a.pdf/run", SaveFileType::Pdf, "/d/a.pdf/run.pdf"},
+        {"/d/run.pdf.old", SaveFileType::Pdf, "/d/run.pdf.old.pdf"},
+        {"/d/run", SaveFileType::Csv, "/d/run.csv"},
+        {"/d/run.Csv", SaveFileType::Csv, "/d/run.Csv"},
+        {"/d/.csv", SaveFileType::Csv, "/d/.csv.csv"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CompleteSavePath(c.chosen, c.type), c.written) << c.chosen;

@@ -1,0 +1,216 @@
+#include "export/SummaryPdf.h"
+
+#include "chart/PrintDrawing.h"
+#include "document/DataLoggerDoc.h"
+#include "recording/LoggerConfig.h"
+#include "stats/RecordingStats.h"
+#include "stats/StatsReport.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFont>
+#include <QFontMetrics>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QStringList>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr int kPdfResolution = 600;
+constexpr double kMarginMm = 15.0;
+constexpr int kMinimumChartHeightMm = 60;
+
+std::string Stamp(const std::optional<CivilDateTime>& t) {
+    if (!t) {
+        return "--";
+    }
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%02d-%02d-%04d %02d:%02d:%02d", t->day, t->month, t->year,
+                  t->hour, t->minute, t->second);
+    return buf;
+}
+
+int MmToPixels(double mm) {
+    return static_cast<int>(mm / 25.4 * kPdfResolution + 0.5);
+}
+
+QString Q(const std::string& utf8) {
+    return QString::fromStdString(utf8);
+}
+
+QStringList HeaderLines(const CDataLoggerDoc& doc, const SummarySource& source) {
+    const LoggerConfig& config = doc.m_config;
+    const ChartWindow window = doc.Window();
+    const std::string unit = IsFahrenheit(config) ? "°F" : "°C";
+    QStringList lines;
+    lines << Q("Логгер: " + LoggerName(config));
+    lines << Q("Начало: " + Stamp(SampleTime(config, window.first)) +
+               "   Конец: " + Stamp(SampleTime(config, window.last)));
+    lines << Q("Период: " + std::to_string(config.periodSec) + " с   Значений: " +
+               std::to_string(window.last - window.first + 1) + "   Единицы: " + unit);
+    lines << Q("Границы: нижняя " + OneDecimalText(static_cast<double>(config.tempLowAlarm)) + " " +
+               unit + ", верхняя " + OneDecimalText(static_cast<double>(config.tempHighAlarm)) +
+               " " + unit);
+    lines << Q("Файл: " + (source.fileName.empty() ? std::string("не сохранен") : source.fileName));
+    lines << Q("SHA-256: " + (source.sha256.empty() ? std::string("--") : source.sha256));
+    return lines;
+}
+
+// The figures without the per-excursion lines: the page lists the longest itself.
+QStringList FigureLines(const RecordingStats& stats, const LoggerConfig& config) {
+    QStringList lines;
+    for (const QString& line : Q(StatsText(stats, config)).split(u'\n', Qt::SkipEmptyParts)) {
+        if (!line.startsWith(QStringLiteral("  "))) {
+            lines << line;
+        }
+    }
+    return lines;
+}
+
+QStringList ExcursionLines(const RecordingStats& stats, const LoggerConfig& config) {
+    QStringList lines;
+    if (stats.excursions.empty()) {
+        return lines;
+    }
+    std::vector<std::size_t> order(stats.excursions.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    // The longest, ties to the earlier; then shown in the order they happened.
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return stats.excursions[a].durationSec > stats.excursions[b].durationSec;
+    });
+    const std::size_t shown = std::min(order.size(), kSummaryExcursionLines);
+    order.resize(shown);
+    std::sort(order.begin(), order.end());
+
+    const std::string unit = IsFahrenheit(config) ? " °F" : " °C";
+    lines << Q(stats.excursions.size() > shown
+                   ? "Выходы за границы (" + std::to_string(shown) + " самых долгих из " +
+                         std::to_string(stats.excursions.size()) + "):"
+                   : std::string("Выходы за границы:"));
+    for (const std::size_t i : order) {
+        const Excursion& e = stats.excursions[i];
+        lines << Q(std::string(e.kind == Excursion::Kind::High ? "выше  " : "ниже  ") +
+                   Stamp(e.start) + " — " + Stamp(e.end) + "   " + DurationText(e.durationSec) +
+                   "   пик " + OneDecimalText(e.peakTenths / 10.0) + unit);
+    }
+    if (stats.excursions.size() > shown) {
+        lines << Q("Не показано: " + std::to_string(stats.excursions.size() - shown));
+    }
+    return lines;
+}
+
+class PageText {
+public:
+    PageText(QPainter& painter, int left, int width)
+        : m_painter(painter), m_left(left), m_width(width) {}
+
+    int Height(const QFont& font, const QStringList& lines) const {
+        return QFontMetrics(font, m_painter.device()).lineSpacing() *
+               static_cast<int>(lines.size());
+    }
+
+    // Draws the lines from y on and returns the y below them.
+    int Draw(const QFont& font, const QStringList& lines, int y) {
+        m_painter.setFont(font);
+        const QFontMetrics metrics(font, m_painter.device());
+        for (const QString& line : lines) {
+            m_painter.drawText(QRect(m_left, y, m_width, metrics.lineSpacing()),
+                               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                               metrics.elidedText(line, Qt::ElideRight, m_width));
+            y += metrics.lineSpacing();
+        }
+        return y;
+    }
+
+private:
+    QPainter& m_painter;
+    int m_left;
+    int m_width;
+};
+
+} // namespace
+
+std::string FileSha256Hex(const std::filesystem::path& path) {
+    QFile file(QString::fromStdString(path.string()));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file)) {
+        return {};
+    }
+    return hash.result().toHex().toStdString();
+}
+
+SummarySource SummarySourceOf(const CDataLoggerDoc& doc, const CivilDateTime& now) {
+    SummarySource source;
+    source.madeAt = now;
+    if (!doc.PathName().empty()) {
+        source.fileName = std::filesystem::path(doc.PathName()).filename().string();
+        source.sha256 = FileSha256Hex(doc.PathName());
+    }
+    return source;
+}
+
+std::string SummaryPdfBytes(const CDataLoggerDoc& doc, const ViewSettings& settings,
+                            const SummarySource& source) {
+    const ChartWindow window = doc.Window();
+    const std::optional<RecordingStats> stats =
+        ComputeStats(doc.m_config, doc.Samples(), window.first, window.last);
+
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(kPdfResolution);
+        writer.setPageLayout(
+            QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+        writer.setCreator(QStringLiteral("Termix"));
+        writer.setTitle(Q("Сводка записи " + LoggerName(doc.m_config)));
+        QPainter painter(&writer);
+
+        const int margin = MmToPixels(kMarginMm);
+        const int gap = MmToPixels(4);
+        const int width = writer.width() - 2 * margin;
+        const int bottom = writer.height() - margin;
+        PageText text(painter, margin, width);
+
+        QFont title(QStringLiteral("DejaVu Sans"), 14, QFont::Bold);
+        QFont body(QStringLiteral("DejaVu Sans"), 9);
+        QFont small(QStringLiteral("DejaVu Sans"), 8);
+
+        const QStringList titleLines{QStringLiteral("Сводка записи")};
+        const QStringList header = HeaderLines(doc, source);
+        const QStringList figures = stats ? FigureLines(*stats, doc.m_config) : QStringList{};
+        const QStringList excursions = stats ? ExcursionLines(*stats, doc.m_config) : QStringList{};
+        const QStringList foot{
+            Q(std::string("Termix ") + TERMIX_VERSION + ", создано " + Stamp(source.madeAt))};
+
+        int y = margin;
+        y = text.Draw(title, titleLines, y) + gap / 2;
+        y = text.Draw(body, header, y) + gap;
+        y = text.Draw(body, figures, y) + gap;
+
+        // The chart takes what the texts leave.
+        const int below = text.Height(small, excursions) + text.Height(small, foot) + 2 * gap;
+        const int chartHeight = std::max(bottom - below - y, MmToPixels(kMinimumChartHeightMm));
+        const QRect chart(margin, y, width, chartHeight);
+        painter.save();
+        painter.setClipRect(chart);
+        painter.translate(chart.topLeft());
+        DrawChartForPrint(painter, chart.size(), doc, settings, kPaperSettings);
+        painter.restore();
+        y = chart.bottom() + 1 + gap;
+
+        text.Draw(small, excursions, y);
+        text.Draw(small, foot, bottom - text.Height(small, foot));
+    }
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
