@@ -1,6 +1,7 @@
 #include "cli/Doctor.h"
 
 #include "cli/CliCommands.h"
+#include "cli/JsonText.h"
 #include "cli/TerminalText.h"
 
 #include <cerrno>
@@ -261,38 +262,21 @@ std::string DiagnosisText(const Diagnosis& diagnosis) {
 
 namespace {
 
-std::string Json(const std::string& s) {
-    std::string out = "\"";
-    for (const char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += ch;
-        } else if (c < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            out += buf;
-        } else {
-            out += ch;
-        }
-    }
-    return out + "\"";
-}
-
 std::string JsonOrNull(const std::string& s) {
-    return s.empty() ? "null" : Json(s);
+    return s.empty() ? "null" : JsonString(s);
 }
 
 } // namespace
 
 std::string DiagnosisJson(const Diagnosis& diagnosis, const DoctorFacts& facts) {
     std::string out = "{\"usable\":" + std::string(diagnosis.usable ? "true" : "false");
-    out += ",\"usbId\":" + Json(IdText(facts.id));
+    out += ",\"usbId\":" + JsonString(IdText(facts.id));
     out += ",\"checks\":[";
     for (std::size_t i = 0; i < diagnosis.lines.size(); ++i) {
         const auto& line = diagnosis.lines[i];
-        out += (i > 0 ? "," : "") + std::string("{\"check\":") + Json(line.check) +
-               ",\"ok\":" + (line.ok ? "true" : "false") + ",\"text\":" + Json(line.text) + "}";
+        out += (i > 0 ? "," : "") + std::string("{\"check\":") + JsonString(line.check) +
+               ",\"ok\":" + (line.ok ? "true" : "false") + ",\"text\":" + JsonString(line.text) +
+               "}";
     }
     out += "],\"device\":";
     if (facts.devices.empty() || !facts.idError.empty()) {
@@ -300,10 +284,11 @@ std::string DiagnosisJson(const Diagnosis& diagnosis, const DoctorFacts& facts) 
     } else {
         const auto& d = facts.devices.front();
         out += "{\"bus\":" + std::to_string(d.bus) + ",\"device\":" + std::to_string(d.address) +
-               ",\"node\":" + Json(d.node) + ",\"canOpen\":" + (facts.canOpen ? "true" : "false") +
+               ",\"node\":" + JsonString(d.node) +
+               ",\"canOpen\":" + (facts.canOpen ? "true" : "false") +
                ",\"driver\":" + JsonOrNull(facts.driver) + "}";
     }
-    out += ",\"udevRule\":" + (facts.rule ? Json(facts.rule->file.string()) : "null");
+    out += ",\"udevRule\":" + (facts.rule ? JsonString(facts.rule->file.string()) : "null");
     out += ",\"session\":" + JsonOrNull(facts.session.id);
     out += ",\"fix\":" + JsonOrNull(diagnosis.fix) + "}\n";
     return out;

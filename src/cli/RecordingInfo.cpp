@@ -1,5 +1,6 @@
 #include "cli/RecordingInfo.h"
 
+#include "cli/JsonText.h"
 #include "cli/TerminalText.h"
 #include "document/DataLoggerDoc.h"
 
@@ -37,24 +38,6 @@ std::string IsoStamp(const CivilDateTime& t) {
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day, t.hour,
                   t.minute, t.second);
     return buf;
-}
-
-std::string JsonString(const std::string& s) {
-    std::string out = "\"";
-    for (const char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += ch;
-        } else if (c < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            out += buf;
-        } else {
-            out += ch;
-        }
-    }
-    return out + "\"";
 }
 
 struct MinMax {

@@ -63,7 +63,7 @@ TEST(CliReportExportArgs, EveryOptionInBothSpellings) {
     EXPECT_EQ(std::get<ExportCommand>(*p.command).height, 1080);
 }
 
-class CliReportExport : public ::testing::Test {
+class CliReportExport : public CliFileCommandTest {
 protected:
     void SetUp() override {
         ConfigBuilder block;
@@ -73,24 +73,6 @@ protected:
         WriteAll(m_dir / "one.rec0",
                  Concat({Bytes("TVX"), BlockBytes(block.Count(1)), SampleBytes({10})}));
     }
-
-    int Run(std::vector<std::string> args) {
-        m_out.str("");
-        m_err.str("");
-        CliEnvironment env{
-            {m_out, m_err, false},        nullptr, m_clock, m_pause, m_dir / "loggerconfig.ini",
-            [this] { return m_language; }};
-        return RunCli(args, env);
-    }
-
-    std::string Path(const std::string& name) { return (m_dir / name).string(); }
-
-    TempDir m_dir;
-    FixedClock m_clock{{2020, 2, 1, 12, 0, 0}};
-    NoPause m_pause;
-    std::ostringstream m_out;
-    std::ostringstream m_err;
-    int m_language = 1049;
 };
 
 } // namespace

@@ -3,7 +3,7 @@
 
 namespace {
 
-class CliStats : public ::testing::Test {
+class CliStats : public CliFileCommandTest {
 protected:
     void SetUp() override {
         const LoggerConfig block =
@@ -11,22 +11,6 @@ protected:
         WriteAll(m_dir / "run.rec0",
                  Concat({Bytes("TVX"), BlockBytes(block), SampleBytes({50, 90, 95, 50, 15, 50})}));
     }
-
-    int Run(std::vector<std::string> args) {
-        m_out.str("");
-        m_err.str("");
-        CliEnvironment env{
-            {m_out, m_err, false}, nullptr, m_clock, m_pause, m_dir / "loggerconfig.ini"};
-        return RunCli(args, env);
-    }
-
-    std::string Path(const std::string& name) { return (m_dir / name).string(); }
-
-    TempDir m_dir;
-    FixedClock m_clock{{2020, 2, 1, 12, 0, 0}};
-    NoPause m_pause;
-    std::ostringstream m_out;
-    std::ostringstream m_err;
 };
 
 } // namespace

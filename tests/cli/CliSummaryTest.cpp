@@ -24,8 +24,10 @@ std::vector<std::int16_t> ManyExcursions() {
     return samples;
 }
 
-class CliSummary : public ::testing::Test {
+class CliSummary : public CliFileCommandTest {
 protected:
+    CliSummary() : CliFileCommandTest({2026, 12, 1, 9, 30, 15}) {}
+
     void SetUp() override {
         const std::vector<std::int16_t> samples = ManyExcursions();
         ConfigBuilder block;
@@ -34,22 +36,6 @@ protected:
                  Concat({Bytes("TVX"), BlockBytes(block.Count(static_cast<int>(samples.size()))),
                          SampleBytes(samples)}));
     }
-
-    int Run(std::vector<std::string> args) {
-        m_out.str("");
-        m_err.str("");
-        CliEnvironment env{
-            {m_out, m_err, false}, nullptr, m_clock, m_pause, m_dir / "loggerconfig.ini"};
-        return RunCli(args, env);
-    }
-
-    std::string Path(const std::string& name) { return (m_dir / name).string(); }
-
-    TempDir m_dir;
-    FixedClock m_clock{{2026, 12, 1, 9, 30, 15}};
-    NoPause m_pause;
-    std::ostringstream m_out;
-    std::ostringstream m_err;
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/CliCommands.h"
 #include "link/Pause.h"
 #include "link/SimulatedLogger.h"
 #include "platform/CivilTime.h"
@@ -62,4 +63,28 @@ inline std::string FileText(const std::filesystem::path& p) {
 struct CapturedStreams {
     std::ostringstream out;
     std::ostringstream err;
+};
+
+// termix-cli as a whole on files in a private folder, with no logger attached.
+class CliFileCommandTest : public ::testing::Test {
+protected:
+    explicit CliFileCommandTest(CivilDateTime now = {2020, 2, 1, 12, 0, 0}) : m_clock(now) {}
+
+    int Run(const std::vector<std::string>& args) {
+        m_out.str("");
+        m_err.str("");
+        CliEnvironment env{
+            {m_out, m_err, false},        nullptr, m_clock, m_pause, m_dir / "loggerconfig.ini",
+            [this] { return m_language; }};
+        return RunCli(args, env);
+    }
+
+    std::string Path(const std::string& name) const { return (m_dir / name).string(); }
+
+    TempDir m_dir;
+    FixedClock m_clock;
+    NoPause m_pause;
+    std::ostringstream m_out;
+    std::ostringstream m_err;
+    int m_language = 1049; // the system's language, as the command sees it
 };
