@@ -3,6 +3,7 @@
 #include "chart/PrintDrawing.h"
 #include "document/DataLoggerDoc.h"
 #include "export/BitmapFile.h"
+#include "export/PdfPage.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -14,7 +15,6 @@
 namespace {
 
 // Paper lines are 10 pixels wide; at 600 dots per inch that is the usual hairline of a chart.
-constexpr int kPdfResolution = 600;
 // Qt's PNG writer turns quality q into zlib level (100 - q) * 9 / 91.
 constexpr int kPngQuality = 70;
 
@@ -89,18 +89,8 @@ std::string PngFileBytes(const QImage& picture) {
 }
 
 std::string ChartPdfBytes(const CDataLoggerDoc& doc, const ViewSettings& settings) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setResolution(kPdfResolution);
-        writer.setPageLayout(
-            QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(0, 0, 0, 0)));
-        writer.setCreator(QStringLiteral("Termix"));
-        QPainter painter(&writer);
+    return OnePagePdf(QPageLayout::Landscape, {}, [&](QPdfWriter& writer, QPainter& painter) {
         DrawChartForPrint(painter, QSize(writer.width(), writer.height()), doc, settings,
                           kPaperSettings);
-    }
-    return BufferBytes(bytes);
+    });
 }

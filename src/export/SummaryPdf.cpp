@@ -2,11 +2,11 @@
 
 #include "chart/PrintDrawing.h"
 #include "document/DataLoggerDoc.h"
+#include "export/PdfPage.h"
 #include "recording/LoggerConfig.h"
 #include "stats/RecordingStats.h"
 #include "stats/StatsReport.h"
 
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFont>
@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int kPdfResolution = 600;
 constexpr double kMarginMm = 15.0;
 constexpr int kMinimumChartHeightMm = 60;
 
@@ -164,18 +163,8 @@ std::string SummaryPdfBytes(const CDataLoggerDoc& doc, const ViewSettings& setti
     const std::optional<RecordingStats> stats =
         ComputeStats(doc.m_config, doc.Samples(), window.first, window.last);
 
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setResolution(kPdfResolution);
-        writer.setPageLayout(
-            QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-        writer.setCreator(QStringLiteral("Termix"));
-        writer.setTitle(Q("Сводка записи " + LoggerName(doc.m_config)));
-        QPainter painter(&writer);
-
+    const QString title = Q("Сводка записи " + LoggerName(doc.m_config));
+    return OnePagePdf(QPageLayout::Portrait, title, [&](QPdfWriter& writer, QPainter& painter) {
         const int margin = MmToPixels(kMarginMm);
         const int gap = MmToPixels(4);
         const int width = writer.width() - 2 * margin;
@@ -211,6 +200,5 @@ std::string SummaryPdfBytes(const CDataLoggerDoc& doc, const ViewSettings& setti
 
         text.Draw(small, excursions, y);
         text.Draw(small, foot, bottom - text.Height(small, foot));
-    }
-    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+    });
 }

@@ -1,0 +1,26 @@
+#include "export/PdfPage.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+std::string OnePagePdf(QPageLayout::Orientation orientation, const QString& title,
+                       const std::function<void(QPdfWriter& writer, QPainter& painter)>& draw) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(kPdfResolution);
+        writer.setPageLayout(
+            QPageLayout(QPageSize(QPageSize::A4), orientation, QMarginsF(0, 0, 0, 0)));
+        writer.setCreator(QStringLiteral("Termix"));
+        if (!title.isEmpty())
+            writer.setTitle(title);
+        QPainter painter(&writer);
+        draw(writer, painter);
+    } // the painter ends the page and the writer the file before the bytes are taken
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
