@@ -211,7 +211,7 @@ TEST_F(SaveAsTest, TheBitmapFollowsZoomSchemeAndSettings) {
     EXPECT_GT(PlotShare(white, {255, 255, 255}), 0.8);
 }
 
-// The spec would skip this silently; the user is told instead.
+// A bitmap that cannot be written is reported, never passed over as if saved.
 TEST_F(SaveAsTest, ABitmapForAMissingFolderWritesNothingAndSaysSo) {
     Open(40);
     SaveAs(dir / "missing" / "chart", SaveFileType::Bitmap);
