@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (preset fuzz, clang) and runs each for SECONDS (default 60) on a
-# copy of its seeds in fuzz/corpus/<target>/, one after the other. Fails when a target finds a
-# crash, a sanitizer report, a leak, a hang or a broken property; the input that did it is kept
-# in build/fuzz/crashes/<target>/. The tree is never written to.
+# copy of its seeds in fuzz/corpus/<target>/. The targets run side by side, FUZZ_JOBS at a time
+# (default: all at once), so SECONDS is also about the wall time; each one's CPU time is
+# reported beside its runs, since they share the cores. Fails when a target finds a crash, a
+# sanitizer report, a leak, a hang or a broken property; the input that did it is kept in
+# build/fuzz/crashes/<target>/. The tree is never written to.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -11,23 +13,38 @@ scripts/install-deps.sh
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 
+mapfile -t targets < <(grep -v '^$' build/fuzz/fuzz-targets.txt)
+jobs=${FUZZ_JOBS:-${#targets[@]}}
+
 # RAM if there is some: the settings target writes a file at every run.
 base=/dev/shm
 [ -d "$base" ] && [ -w "$base" ] || base=${TMPDIR:-/tmp}
 scratch=$(mktemp -d "$base/termix-fuzz.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
+trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$scratch"' EXIT
 
-failed=()
-while read -r target; do
-    [ -n "$target" ] || continue
-    work=$scratch/$target
+run_target() {
+    local target=$1 work=$scratch/$1
     mkdir -p "$work/corpus" "$work/tmp"
     cp "fuzz/corpus/$target/"* "$work/corpus/"
-    if (cd "$work" && TERMIX_FUZZ_TMP="$work/tmp" "$root/build/fuzz/fuzz/$target" \
-            -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
-            -artifact_prefix="$work/" corpus >"$work/log" 2>&1); then
+    local TIMEFORMAT='%U %S'
+    { time (cd "$work" && TERMIX_FUZZ_TMP="$work/tmp" "$root/build/fuzz/fuzz/$target" \
+        -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+        -artifact_prefix="$work/" corpus >"$work/log" 2>&1); } 2>"$work/cpu"
+}
+
+for target in "${targets[@]}"; do
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+    run_target "$target" &
+    echo "$!" >"$scratch/$target.pid"
+done
+
+failed=()
+for target in "${targets[@]}"; do
+    work=$scratch/$target
+    if wait "$(cat "$scratch/$target.pid")"; then
         runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log")
-        echo "fuzz: $target: ${runs:-?} runs in $seconds s"
+        cpu=$(awk '{ printf "%.0f", $1 + $2 }' "$work/cpu")
+        echo "fuzz: $target: ${runs:-?} runs in $seconds s ($cpu s of CPU)"
     else
         failed+=("$target")
         kept=$root/build/fuzz/crashes/$target
@@ -38,7 +55,7 @@ while read -r target; do
         echo "fuzz: $target FAILED; input and log in $kept" >&2
         grep -E 'fuzz check failed|ERROR|SUMMARY|runtime error' "$work/log" | head -n 5 >&2 || true
     fi
-done <build/fuzz/fuzz-targets.txt
+done
 
 if [ ${#failed[@]} -ne 0 ]; then
     echo "fuzz: failed: ${failed[*]}" >&2
