@@ -5,6 +5,7 @@
 #include "platform/CommandIds.h"
 #include "setup/LoggerSetupDlg.h"
 #include "setup/MessageDlg.h"
+#include "support/FixedClock.h"
 #include "support/ForwardingUsbLibrary.h"
 #include "support/TestImages.h"
 
@@ -15,11 +16,6 @@
 #include <QTimer>
 
 namespace {
-
-class FixedClock final : public Clock {
-public:
-    CivilDateTime Now() const override { return {2016, 4, 5, 6, 7, 8}; }
-};
 
 QAbstractButton* ButtonOf(QWidget* dialog, int id) {
     for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
@@ -67,7 +63,7 @@ protected:
 
     std::filesystem::path image = dir / "logger.img";
     SimulatedLogger logger{image};
-    FixedClock clock;
+    FixedClock clock{{2016, 4, 5, 6, 7, 8}};
 };
 
 } // namespace

@@ -6,21 +6,13 @@
 #include "platform/CivilTime.h"
 #include "recording/LoggerConfig.h"
 #include "support/ConfigBuilder.h"
+#include "support/FixedClock.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <vector>
-
-class FixedClock final : public Clock {
-public:
-    explicit FixedClock(CivilDateTime t) : m_t(t) {}
-    CivilDateTime Now() const override { return m_t; }
-
-private:
-    CivilDateTime m_t;
-};
 
 class NoPause final : public Pause {
 public:

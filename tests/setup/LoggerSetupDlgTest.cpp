@@ -4,6 +4,7 @@
 #include "platform/CivilTime.h"
 #include "setup/MessageDlg.h"
 #include "setup/SetupTables.h"
+#include "support/FixedClock.h"
 #include "support/ForwardingUsbLibrary.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/TempDir.h"
@@ -28,12 +29,6 @@ void PrintTo(const QString& text, std::ostream* os) {
 }
 
 namespace {
-
-class FixedClock final : public Clock {
-public:
-    CivilDateTime Now() const override { return now; }
-    CivilDateTime now{2014, 12, 9, 20, 15, 3};
-};
 
 QString U(const char* utf8) {
     return QString::fromUtf8(utf8);
