@@ -80,6 +80,12 @@ int RunDownload(const DownloadCommand& cmd, UsbLibrary& usb, Pause& pause, CliSt
 
 int RunConfigure(const ConfigureCommand& cmd, UsbLibrary& usb, Pause& pause, const Clock& clock,
                  const std::filesystem::path& settingsFile, CliStreams& io) {
+    return RunConfigure(cmd, usb, pause, clock, settingsFile, io, LinkTimeouts{});
+}
+
+int RunConfigure(const ConfigureCommand& cmd, UsbLibrary& usb, Pause& pause, const Clock& clock,
+                 const std::filesystem::path& settingsFile, CliStreams& io,
+                 const LinkTimeouts& timeouts) {
     IniFile ini(settingsFile);
     SetupSettings settings = LoadSetupSettings(ini);
     settings.loggerName = cmd.name;
@@ -117,7 +123,7 @@ int RunConfigure(const ConfigureCommand& cmd, UsbLibrary& usb, Pause& pause, con
     const LoggerConfig block = CompleteBlock(state, clock.Now());
     ConsoleMessageBoxes boxes(io.err);
     NoProgressWindow noProgress;
-    CLoggerLinkDlg link(usb, boxes, pause, noProgress);
+    CLoggerLinkDlg link(usb, boxes, pause, noProgress, timeouts);
     const ConfigBytes bytes = EncodeConfig(block);
     link.m_pData.assign(bytes.begin(), bytes.end());
 

@@ -38,6 +38,9 @@ int RunDownload(const DownloadCommand& cmd, UsbLibrary& usb, Pause& pause, CliSt
 // remembers the values in settingsFile once the logger has taken it.
 int RunConfigure(const ConfigureCommand& cmd, UsbLibrary& usb, Pause& pause, const Clock& clock,
                  const std::filesystem::path& settingsFile, CliStreams& io);
+int RunConfigure(const ConfigureCommand& cmd, UsbLibrary& usb, Pause& pause, const Clock& clock,
+                 const std::filesystem::path& settingsFile, CliStreams& io,
+                 const LinkTimeouts& timeouts);
 
 // Opens a recording as the program does and describes it.
 int RunInfo(const InfoCommand& cmd, CliStreams& io);

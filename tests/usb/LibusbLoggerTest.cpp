@@ -4,6 +4,8 @@
 #include "link/LoggerLink.h"
 #include "link/UsbTrace.h"
 #include "recording/RecordingFile.h"
+#include "setup/SetupRules.h"
+#include "support/FixedClock.h"
 #include "support/LinkFakes.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/TempDir.h"
@@ -201,6 +203,21 @@ std::vector<BusFault> BusFaults() {
     return faults;
 }
 
+// The names in the test folder, sorted.
+std::vector<std::string> FilesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        files.push_back(entry.path().filename().string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string TextOf(const std::filesystem::path& file) {
+    const auto bytes = ReadAll(file);
+    return std::string(bytes.begin(), bytes.end());
+}
+
 class DownloadFaults : public LibusbLoggerTest, public ::testing::WithParamInterface<BusFault> {};
 
 TEST_P(DownloadFaults, EndWithTheMessageNoFileAndTheDeviceReleased) {
@@ -236,14 +253,8 @@ TEST_P(DownloadFaults, EndWithTheMessageNoFileAndTheDeviceReleased) {
     }
     EXPECT_EQ(out.str(), "");
     // No file written, the older one kept, nothing left beside it.
-    const auto kept = ReadAll(older);
-    EXPECT_EQ(std::string(kept.begin(), kept.end()), olderRun);
-    std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
-        files.push_back(entry.path().filename().string());
-    }
-    std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::string>{"logger.img", "run.rec0"}));
+    EXPECT_EQ(TextOf(older), olderRun);
+    EXPECT_EQ(FilesIn(dir.Path()), (std::vector<std::string>{"logger.img", "run.rec0"}));
     {
         const auto guard = device->Guard();
         EXPECT_EQ(device->Releases(), device->Claims());
@@ -253,6 +264,78 @@ TEST_P(DownloadFaults, EndWithTheMessageNoFileAndTheDeviceReleased) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bus, DownloadFaults, ::testing::ValuesIn(BusFaults()),
+                         [](const auto& info) { return info.param.name; });
+
+// --- termix-cli configure against a logger that fails on the bus ----------------------------
+
+// A configuration is the request (1), the block (2), then one read for each acknowledgement
+// tried (from 3).
+constexpr int kAcknowledgementTransfer = 3;
+
+std::vector<BusFault> ConfigureBusFaults() {
+    using Fault = EmulatedLogger::Fault;
+    std::vector<BusFault> faults{{"UnpluggedBeforeConnecting", std::nullopt, 0}};
+    for (int t = 1; t <= kAcknowledgementTransfer; ++t) {
+        faults.push_back({"UnpluggedBeforeTransfer" + std::to_string(t), Fault::Unplug, t});
+        faults.push_back({"StallAtTransfer" + std::to_string(t), Fault::Stall, t});
+    }
+    faults.push_back({"UnpluggedInTheAcknowledgement", Fault::UnplugMidway, 3});
+    faults.push_back({"EmptyAcknowledgement", Fault::Short, 3});
+    faults.push_back({"NoAcknowledgement", Fault::Silence, 3});
+    return faults;
+}
+
+class ConfigureFaults : public LibusbLoggerTest, public ::testing::WithParamInterface<BusFault> {};
+
+TEST_P(ConfigureFaults, EndWithTheMessageTheSettingsKeptAndTheDeviceReleased) {
+    const BusFault& f = GetParam();
+    const auto settings = dir / "loggerconfig.ini";
+    const std::string olderSettings = "[LOGGER CONFIG]\r\nLOGGER NAME=older\r\n";
+    WriteAll(settings, olderSettings);
+    const auto olderImage = ReadAll(image);
+    if (f.fault) {
+        device->InjectFault(*f.fault, f.transfer);
+    } else {
+        device->Unplug();
+    }
+
+    LinkTimeouts timeouts = ShortTimeouts();
+    timeouts.answerMs = 150;
+    ConfigureCommand cmd;
+    cmd.name = "newer";
+    FixedClock clock;
+    std::ostringstream out;
+    std::ostringstream err;
+    CliStreams io{out, err, false};
+    const auto start = std::chrono::steady_clock::now();
+    const int exit = RunConfigure(cmd, *usb, pause, clock, settings, io, timeouts);
+    const auto took = std::chrono::steady_clock::now() - start;
+
+    EXPECT_EQ(exit, kExitFailed);
+    if (f.fault) {
+        EXPECT_EQ(err.str(), std::string(kSetupWriteFailedText) + "\n");
+    } else {
+        const std::string status = std::string(kSetupNoConnectionText) + "\n";
+        EXPECT_TRUE(err.str().ends_with(status)) << err.str();
+    }
+    EXPECT_EQ(out.str(), "");
+    // Nothing is remembered of a setup the logger did not confirm.
+    EXPECT_EQ(TextOf(settings), olderSettings);
+    EXPECT_EQ(FilesIn(dir.Path()), (std::vector<std::string>{"logger.img", "loggerconfig.ini"}));
+    {
+        const auto guard = device->Guard();
+        EXPECT_EQ(device->Releases(), device->Claims());
+        // Nothing goes after a transfer that failed: after a failed request, not the block.
+        if (f.transfer < kAcknowledgementTransfer) {
+            const Bytes request = {0x01, 0x40, 0x00};
+            EXPECT_EQ(device->Logger().Received(), f.transfer == 2 ? request : Bytes{});
+            EXPECT_EQ(ReadAll(image), olderImage);
+        }
+    }
+    EXPECT_LT(took, std::chrono::seconds(5));
+}
+
+INSTANTIATE_TEST_SUITE_P(Bus, ConfigureFaults, ::testing::ValuesIn(ConfigureBusFaults()),
                          [](const auto& info) { return info.param.name; });
 
 } // namespace
