@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sstream>
@@ -218,49 +219,68 @@ std::string TextOf(const std::filesystem::path& file) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-class DownloadFaults : public LibusbLoggerTest, public ::testing::WithParamInterface<BusFault> {};
+// One command of termix-cli against the fault in the parameter.
+class BusFaultTest : public LibusbLoggerTest, public ::testing::WithParamInterface<BusFault> {
+protected:
+    void Inject() {
+        const BusFault& f = GetParam();
+        if (f.fault) {
+            device->InjectFault(*f.fault, f.transfer);
+        } else {
+            device->Unplug();
+        }
+    }
+    // Runs the command and checks what every fault must end with: its exit status, message
+    // and time, and the device released.
+    void RunExpectingFailure(const std::function<int(CliStreams&)>& command,
+                             const std::string& faultMessage, const char* noConnectionStatus) {
+        std::ostringstream out;
+        std::ostringstream err;
+        CliStreams io{out, err, false};
+        const auto start = std::chrono::steady_clock::now();
+        const int exit = command(io);
+        const auto took = std::chrono::steady_clock::now() - start;
+
+        EXPECT_EQ(exit, kExitFailed);
+        if (GetParam().fault) {
+            EXPECT_EQ(err.str(), faultMessage);
+        } else {
+            // libusb may still list the logger and say why it could not be opened first.
+            const std::string status = std::string(noConnectionStatus) + "\n";
+            EXPECT_TRUE(err.str().ends_with(status)) << err.str();
+        }
+        EXPECT_EQ(out.str(), "");
+        {
+            const auto guard = device->Guard();
+            EXPECT_EQ(device->Releases(), device->Claims());
+        }
+        // The exchange's own waits are under a second in all; a hang would be far longer.
+        EXPECT_LT(took, std::chrono::seconds(5));
+    }
+};
+
+using DownloadFaults = BusFaultTest;
 
 TEST_P(DownloadFaults, EndWithTheMessageNoFileAndTheDeviceReleased) {
     const BusFault& f = GetParam();
     const auto older = dir / "run.rec0";
     const std::string olderRun = "an older run";
     WriteAll(older, olderRun);
-    if (f.fault) {
-        device->InjectFault(*f.fault, f.transfer);
-    } else {
-        device->Unplug();
-    }
+    Inject();
 
     LinkTimeouts timeouts = ShortTimeouts();
     timeouts.answerMs = 150;
     timeouts.pageMs = 300;
-    std::ostringstream out;
-    std::ostringstream err;
-    CliStreams io{out, err, false};
-    const auto start = std::chrono::steady_clock::now();
-    const int exit =
-        RunDownload(DownloadCommand{(dir / "run").string()}, *usb, pause, io, timeouts);
-    const auto took = std::chrono::steady_clock::now() - start;
+    const char* message = f.transfer < kFirstPageTransfer ? kTextWriteFailed : kTextReadFailed;
+    RunExpectingFailure(
+        [&](CliStreams& io) {
+            return RunDownload(DownloadCommand{(dir / "run").string()}, *usb, pause, io, timeouts);
+        },
+        std::string(message) + "\n" + kDownloadReadFailedText + "\n", kDownloadNoConnectionText);
 
-    EXPECT_EQ(exit, kExitFailed);
-    if (f.fault) {
-        const char* message = f.transfer < kFirstPageTransfer ? kTextWriteFailed : kTextReadFailed;
-        EXPECT_EQ(err.str(), std::string(message) + "\n" + kDownloadReadFailedText + "\n");
-    } else {
-        // libusb may still list the logger and say why it could not be opened first.
-        const std::string status = std::string(kDownloadNoConnectionText) + "\n";
-        EXPECT_TRUE(err.str().ends_with(status)) << err.str();
-    }
-    EXPECT_EQ(out.str(), "");
     // No file written, the older one kept, nothing left beside it.
     EXPECT_EQ(TextOf(older), olderRun);
     EXPECT_EQ(FilesIn(dir.Path()), (std::vector<std::string>{"logger.img", "run.rec0"}));
-    {
-        const auto guard = device->Guard();
-        EXPECT_EQ(device->Releases(), device->Claims());
-    }
-    // The exchange's own waits are under a second in all; a hang would be far longer.
-    EXPECT_LT(took, std::chrono::seconds(5));
 }
 
 INSTANTIATE_TEST_SUITE_P(Bus, DownloadFaults, ::testing::ValuesIn(BusFaults()),
@@ -285,7 +305,7 @@ std::vector<BusFault> ConfigureBusFaults() {
     return faults;
 }
 
-class ConfigureFaults : public LibusbLoggerTest, public ::testing::WithParamInterface<BusFault> {};
+using ConfigureFaults = BusFaultTest;
 
 TEST_P(ConfigureFaults, EndWithTheMessageTheSettingsKeptAndTheDeviceReleased) {
     const BusFault& f = GetParam();
@@ -293,46 +313,29 @@ TEST_P(ConfigureFaults, EndWithTheMessageTheSettingsKeptAndTheDeviceReleased) {
     const std::string olderSettings = "[LOGGER CONFIG]\r\nLOGGER NAME=older\r\n";
     WriteAll(settings, olderSettings);
     const auto olderImage = ReadAll(image);
-    if (f.fault) {
-        device->InjectFault(*f.fault, f.transfer);
-    } else {
-        device->Unplug();
-    }
+    Inject();
 
     LinkTimeouts timeouts = ShortTimeouts();
     timeouts.answerMs = 150;
     ConfigureCommand cmd;
     cmd.name = "newer";
     FixedClock clock;
-    std::ostringstream out;
-    std::ostringstream err;
-    CliStreams io{out, err, false};
-    const auto start = std::chrono::steady_clock::now();
-    const int exit = RunConfigure(cmd, *usb, pause, clock, settings, io, timeouts);
-    const auto took = std::chrono::steady_clock::now() - start;
+    RunExpectingFailure(
+        [&](CliStreams& io) {
+            return RunConfigure(cmd, *usb, pause, clock, settings, io, timeouts);
+        },
+        std::string(kSetupWriteFailedText) + "\n", kSetupNoConnectionText);
 
-    EXPECT_EQ(exit, kExitFailed);
-    if (f.fault) {
-        EXPECT_EQ(err.str(), std::string(kSetupWriteFailedText) + "\n");
-    } else {
-        const std::string status = std::string(kSetupNoConnectionText) + "\n";
-        EXPECT_TRUE(err.str().ends_with(status)) << err.str();
-    }
-    EXPECT_EQ(out.str(), "");
     // Nothing is remembered of a setup the logger did not confirm.
     EXPECT_EQ(TextOf(settings), olderSettings);
     EXPECT_EQ(FilesIn(dir.Path()), (std::vector<std::string>{"logger.img", "loggerconfig.ini"}));
-    {
+    // Nothing goes after a transfer that failed: after a failed request, not the block.
+    if (f.transfer < kAcknowledgementTransfer) {
         const auto guard = device->Guard();
-        EXPECT_EQ(device->Releases(), device->Claims());
-        // Nothing goes after a transfer that failed: after a failed request, not the block.
-        if (f.transfer < kAcknowledgementTransfer) {
-            const Bytes request = {0x01, 0x40, 0x00};
-            EXPECT_EQ(device->Logger().Received(), f.transfer == 2 ? request : Bytes{});
-            EXPECT_EQ(ReadAll(image), olderImage);
-        }
+        const Bytes request = {0x01, 0x40, 0x00};
+        EXPECT_EQ(device->Logger().Received(), f.transfer == 2 ? request : Bytes{});
+        EXPECT_EQ(ReadAll(image), olderImage);
     }
-    EXPECT_LT(took, std::chrono::seconds(5));
 }
 
 INSTANTIATE_TEST_SUITE_P(Bus, ConfigureFaults, ::testing::ValuesIn(ConfigureBusFaults()),
