@@ -1,19 +1,30 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (preset fuzz, clang) and runs each for SECONDS (default 60) on a
-# copy of its seeds in fuzz/corpus/<target>/. The targets run side by side, FUZZ_JOBS at a time
-# (default: all at once), so SECONDS is also about the wall time; each one's CPU time is
-# reported beside its runs, since they share the cores. Fails when a target finds a crash, a
+# scripts/fuzz.sh [SECONDS [TARGET...]]
+# Builds the libFuzzer targets (preset fuzz, clang) and runs each (or the TARGETs named) for
+# SECONDS (default 60) on a copy of its seeds in fuzz/corpus/<target>/. They run side by side,
+# FUZZ_JOBS at a time (default: all at once), so SECONDS is also about the wall time; each
+# one's CPU time is reported beside its runs, since they share the cores. Fails when a target finds a crash, a
 # sanitizer report, a leak, a hang or a broken property; the input that did it is kept in
 # build/fuzz/crashes/<target>/. The tree is never written to.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 seconds=${1:-60}
+shift || true
 scripts/install-deps.sh
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 
 mapfile -t targets < <(grep -v '^$' build/fuzz/fuzz-targets.txt)
+if [ $# -ne 0 ]; then
+    for target in "$@"; do
+        if ! printf '%s\n' "${targets[@]}" | grep -qxF -- "$target"; then
+            echo "fuzz: no target $target; there are: ${targets[*]}" >&2
+            exit 2
+        fi
+    done
+    targets=("$@")
+fi
 jobs=${FUZZ_JOBS:-${#targets[@]}}
 
 # RAM if there is some: the settings target writes a file at every run.
