@@ -3,9 +3,9 @@
 # Builds the libFuzzer targets (preset fuzz, clang) and runs each (or the TARGETs named) for
 # SECONDS (default 60) on a copy of its seeds in fuzz/corpus/<target>/. They run side by side,
 # FUZZ_JOBS at a time (default: all at once), so SECONDS is also about the wall time; each
-# one's CPU time is reported beside its runs, since they share the cores. Fails when a target finds a crash, a
-# sanitizer report, a leak, a hang or a broken property; the input that did it is kept in
-# build/fuzz/crashes/<target>/. The tree is never written to.
+# one's CPU time is reported beside its runs, since they share the cores. Fails when a target
+# finds a crash, a sanitizer report, a leak, a hang or a broken property; the input that did it
+# is kept in build/fuzz/crashes/<target>/. The tree is never written to.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
