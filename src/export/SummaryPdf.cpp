@@ -16,22 +16,11 @@
 #include <QPdfWriter>
 #include <QStringList>
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
 constexpr double kMarginMm = 15.0;
 constexpr int kMinimumChartHeightMm = 60;
-
-std::string Stamp(const std::optional<CivilDateTime>& t) {
-    if (!t) {
-        return "--";
-    }
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "%02d-%02d-%04d %02d:%02d:%02d", t->day, t->month, t->year,
-                  t->hour, t->minute, t->second);
-    return buf;
-}
 
 int MmToPixels(double mm) {
     return static_cast<int>(mm / 25.4 * kPdfResolution + 0.5);
@@ -47,8 +36,8 @@ QStringList HeaderLines(const CDataLoggerDoc& doc, const SummarySource& source) 
     const std::string unit = IsFahrenheit(config) ? "°F" : "°C";
     QStringList lines;
     lines << Q("Логгер: " + LoggerName(config));
-    lines << Q("Начало: " + Stamp(SampleTime(config, window.first)) +
-               "   Конец: " + Stamp(SampleTime(config, window.last)));
+    lines << Q("Начало: " + StampText(SampleTime(config, window.first)) +
+               "   Конец: " + StampText(SampleTime(config, window.last)));
     lines << Q("Период: " + std::to_string(config.periodSec) + " с   Значений: " +
                std::to_string(window.last - window.first + 1) + "   Единицы: " + unit);
     lines << Q("Границы: нижняя " + OneDecimalText(static_cast<double>(config.tempLowAlarm)) + " " +
@@ -95,8 +84,9 @@ QStringList ExcursionLines(const RecordingStats& stats, const LoggerConfig& conf
     for (const std::size_t i : order) {
         const Excursion& e = stats.excursions[i];
         lines << Q(std::string(e.kind == Excursion::Kind::High ? "выше  " : "ниже  ") +
-                   Stamp(e.start) + " — " + Stamp(e.end) + "   " + DurationText(e.durationSec) +
-                   "   пик " + OneDecimalText(e.peakTenths / 10.0) + unit);
+                   StampText(e.start) + " — " + StampText(e.end) + "   " +
+                   DurationText(e.durationSec) + "   пик " + OneDecimalText(e.peakTenths / 10.0) +
+                   unit);
     }
     if (stats.excursions.size() > shown) {
         lines << Q("Не показано: " + std::to_string(stats.excursions.size() - shown));
@@ -180,7 +170,7 @@ std::string SummaryPdfBytes(const CDataLoggerDoc& doc, const ViewSettings& setti
         const QStringList figures = stats ? FigureLines(*stats, doc.m_config) : QStringList{};
         const QStringList excursions = stats ? ExcursionLines(*stats, doc.m_config) : QStringList{};
         const QStringList foot{
-            Q(std::string("Termix ") + TERMIX_VERSION + ", создано " + Stamp(source.madeAt))};
+            Q(std::string("Termix ") + TERMIX_VERSION + ", создано " + StampText(source.madeAt))};
 
         int y = margin;
         y = text.Draw(title, titleLines, y) + gap / 2;

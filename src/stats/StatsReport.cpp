@@ -6,16 +6,6 @@
 
 namespace {
 
-std::string Stamp(const std::optional<CivilDateTime>& t) {
-    if (!t) {
-        return "--";
-    }
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%02d-%02d-%04d %02d:%02d:%02d", t->day, t->month, t->year,
-                  t->hour, t->minute, t->second);
-    return buf;
-}
-
 std::string Iso(const std::optional<CivilDateTime>& t) {
     if (!t) {
         return "null";
@@ -47,6 +37,16 @@ std::string OneDecimalText(double degrees) {
     return std::string(buf, r.ptr);
 }
 
+std::string StampText(const std::optional<CivilDateTime>& t) {
+    if (!t) {
+        return "--";
+    }
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%02d-%02d-%04d %02d:%02d:%02d", t->day, t->month, t->year,
+                  t->hour, t->minute, t->second);
+    return buf;
+}
+
 std::string DurationText(std::int64_t seconds) {
     const std::int64_t days = seconds / 86400;
     const std::int64_t hours = seconds % 86400 / 3600;
@@ -74,8 +74,8 @@ std::string StatsText(const RecordingStats& s, const LoggerConfig& config,
     std::string out;
     out += "Значений: " + std::to_string(s.count) + " (с " + std::to_string(s.first) + " по " +
            std::to_string(s.last) + ")\n";
-    out += "Минимум: " + Tenths(s.minTenths) + unit + ", " + Stamp(s.minTime) + "\n";
-    out += "Максимум: " + Tenths(s.maxTenths) + unit + ", " + Stamp(s.maxTime) + "\n";
+    out += "Минимум: " + Tenths(s.minTenths) + unit + ", " + StampText(s.minTime) + "\n";
+    out += "Максимум: " + Tenths(s.maxTenths) + unit + ", " + StampText(s.maxTime) + "\n";
     out += "Среднее: " + OneDecimalText(s.mean) + unit + "\n";
     out += "Стандартное отклонение: " + OneDecimalText(s.stdDev) + unit + "\n";
     char energy[32];
@@ -95,19 +95,19 @@ std::string StatsText(const RecordingStats& s, const LoggerConfig& config,
                DurationText(s.timeBelowLowSec) + ", " + Percent(s.shareBelowLow) + "\n";
     }
     out += "Первый выход за границы: " +
-           (s.firstAlarmSample
-                ? Stamp(s.firstAlarm) + " (значение " + std::to_string(*s.firstAlarmSample) + ")"
-                : std::string("нет")) +
+           (s.firstAlarmSample ? StampText(s.firstAlarm) + " (значение " +
+                                     std::to_string(*s.firstAlarmSample) + ")"
+                               : std::string("нет")) +
            "\n";
     out += "Выходов за границы: " + std::to_string(s.excursions.size()) + "\n";
     if (s.longest) {
         const Excursion& e = s.excursions[*s.longest];
-        out += "Самый долгий: " + Stamp(e.start) + " — " + Stamp(e.end) + ", " +
+        out += "Самый долгий: " + StampText(e.start) + " — " + StampText(e.end) + ", " +
                DurationText(e.durationSec) + "\n";
     }
     for (const Excursion& e : s.excursions) {
         out += std::string(e.kind == Excursion::Kind::High ? "  выше  " : "  ниже  ") +
-               Stamp(e.start) + " — " + Stamp(e.end) + "  " + DurationText(e.durationSec) +
+               StampText(e.start) + " — " + StampText(e.end) + "  " + DurationText(e.durationSec) +
                "  пик " + Tenths(e.peakTenths) + unit + "\n";
     }
     return out;

@@ -11,6 +11,8 @@ std::string StatsText(const RecordingStats& stats, const LoggerConfig& config,
                       double activationEnergy = kDefaultActivationEnergy);
 std::string StatsJson(const RecordingStats& stats);
 
+// "dd-mm-yyyy hh:mm:ss" on the recording's clock; "--" for a time that cannot be told.
+std::string StampText(const std::optional<CivilDateTime>& t);
 // "2 ч 05 мин", "45 с", "3 сут 4 ч 00 мин".
 std::string DurationText(std::int64_t seconds);
 // Degrees with one decimal, "-0.5".
