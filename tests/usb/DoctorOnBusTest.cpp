@@ -266,10 +266,8 @@ int main(int argc, char** argv) {
     if (argc == 6 && std::strcmp(argv[1], "--doctor-child") == 0) {
         return DoctorChild(argv + 2);
     }
-    const char* preload = std::getenv("LD_PRELOAD");
-    if (preload == nullptr || std::strstr(preload, "umockdev") == nullptr) {
-        std::fprintf(stderr, "not run under umockdev-wrapper: skipped\n");
-        return 77;
+    if (!EmulatedBusAvailable()) {
+        return kNoEmulatedBus;
     }
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

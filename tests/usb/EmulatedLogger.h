@@ -2,9 +2,24 @@
 
 #include "link/SimulatedLogger.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <vector>
+
+// The emulated bus exists only under umockdev's preload library; without it a bus test program
+// says so and exits with this status, which the test runner counts as skipped.
+inline constexpr int kNoEmulatedBus = 77;
+inline bool EmulatedBusAvailable() {
+    const char* preload = std::getenv("LD_PRELOAD");
+    if (preload == nullptr || std::strstr(preload, "umockdev") == nullptr) {
+        std::fprintf(stderr, "not run under umockdev-wrapper: skipped\n");
+        return false;
+    }
+    return true;
+}
 
 // The logger as umockdev's device description: 10c4:ea61 at bus 1, device 2, port 1-1, with
 // interface 0 and bulk endpoints 0x01 (OUT) and 0x81 (IN) of 64 bytes.

@@ -13,9 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -163,6 +161,23 @@ TEST_F(LibusbLoggerTest, AnotherUsbIdFindsNoLogger) {
     EXPECT_EQ(usb->Open(1, &h), kUsbDeviceNotFound);
 }
 
+TEST_F(LibusbLoggerTest, TermixCliDownloadWritesTheRecordingFromTheUsbDevice) {
+    std::ostringstream out;
+    std::ostringstream err;
+    CliStreams io{out, err, false};
+    const auto file = dir / "run";
+    ASSERT_EQ(RunDownload(DownloadCommand{file.string()}, *usb, pause, io), 0) << err.str();
+
+    LoggerConfig config = DecodeConfig(SampleBlock(2048));
+    SetClockStamp(config, *RecordingStart(config));
+    const auto samples = SamplesFromLogger(config, data);
+    ASSERT_TRUE(samples);
+    const auto expected = EncodeRecording(Recording{config, *samples});
+    const auto written = ReadAll(dir / "run.rec0");
+    EXPECT_EQ(std::vector<std::uint8_t>(written.begin(), written.end()), expected);
+    EXPECT_EQ(err.str(), "");
+}
+
 // --- termix-cli download against a logger that fails on the bus -----------------------------
 
 // A download of two pages is nine bulk transfers: 1 start request, 2 its answer, 3 the block,
@@ -257,6 +272,15 @@ protected:
         // The exchange's own waits are under a second in all; a hang would be far longer.
         EXPECT_LT(took, std::chrono::seconds(5));
     }
+
+    // Short enough for many cases, long enough that only a fault makes the exchange fail.
+    static LinkTimeouts FaultTimeouts() {
+        LinkTimeouts t = ShortTimeouts();
+        t.answerMs = 150;
+        t.pageMs = 300;
+        return t;
+    }
+    const LinkTimeouts timeouts = FaultTimeouts();
 };
 
 using DownloadFaults = BusFaultTest;
@@ -268,9 +292,6 @@ TEST_P(DownloadFaults, EndWithTheMessageNoFileAndTheDeviceReleased) {
     WriteAll(older, olderRun);
     Inject();
 
-    LinkTimeouts timeouts = ShortTimeouts();
-    timeouts.answerMs = 150;
-    timeouts.pageMs = 300;
     const char* message = f.transfer < kFirstPageTransfer ? kTextWriteFailed : kTextReadFailed;
     RunExpectingFailure(
         [&](CliStreams& io) {
@@ -299,9 +320,10 @@ std::vector<BusFault> ConfigureBusFaults() {
         faults.push_back({"UnpluggedBeforeTransfer" + std::to_string(t), Fault::Unplug, t});
         faults.push_back({"StallAtTransfer" + std::to_string(t), Fault::Stall, t});
     }
-    faults.push_back({"UnpluggedInTheAcknowledgement", Fault::UnplugMidway, 3});
-    faults.push_back({"EmptyAcknowledgement", Fault::Short, 3});
-    faults.push_back({"NoAcknowledgement", Fault::Silence, 3});
+    faults.push_back(
+        {"UnpluggedInTheAcknowledgement", Fault::UnplugMidway, kAcknowledgementTransfer});
+    faults.push_back({"EmptyAcknowledgement", Fault::Short, kAcknowledgementTransfer});
+    faults.push_back({"NoAcknowledgement", Fault::Silence, kAcknowledgementTransfer});
     return faults;
 }
 
@@ -315,8 +337,6 @@ TEST_P(ConfigureFaults, EndWithTheMessageTheSettingsKeptAndTheDeviceReleased) {
     const auto olderImage = ReadAll(image);
     Inject();
 
-    LinkTimeouts timeouts = ShortTimeouts();
-    timeouts.answerMs = 150;
     ConfigureCommand cmd;
     cmd.name = "newer";
     FixedClock clock;
@@ -344,29 +364,9 @@ INSTANTIATE_TEST_SUITE_P(Bus, ConfigureFaults, ::testing::ValuesIn(ConfigureBusF
 } // namespace
 
 int main(int argc, char** argv) {
-    // The emulated bus exists only under umockdev's preload library.
-    const char* preload = std::getenv("LD_PRELOAD");
-    if (preload == nullptr || std::strstr(preload, "umockdev") == nullptr) {
-        std::fprintf(stderr, "not run under umockdev-wrapper: skipped\n");
-        return 77;
+    if (!EmulatedBusAvailable()) {
+        return kNoEmulatedBus;
     }
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
-}
-
-TEST_F(LibusbLoggerTest, TermixCliDownloadWritesTheRecordingFromTheUsbDevice) {
-    std::ostringstream out;
-    std::ostringstream err;
-    CliStreams io{out, err, false};
-    const auto file = dir / "run";
-    ASSERT_EQ(RunDownload(DownloadCommand{file.string()}, *usb, pause, io), 0) << err.str();
-
-    LoggerConfig config = DecodeConfig(SampleBlock(2048));
-    SetClockStamp(config, *RecordingStart(config));
-    const auto samples = SamplesFromLogger(config, data);
-    ASSERT_TRUE(samples);
-    const auto expected = EncodeRecording(Recording{config, *samples});
-    const auto written = ReadAll(dir / "run.rec0");
-    EXPECT_EQ(std::vector<std::uint8_t>(written.begin(), written.end()), expected);
-    EXPECT_EQ(err.str(), "");
 }
