@@ -260,6 +260,7 @@ TEST(DoctorVerdict, Arguments) {
     EXPECT_TRUE(std::get<DoctorCommand>(*json.command).json);
     EXPECT_EQ(ParseCliArgs({"doctor", "--fix"}).error,
               "неизвестный аргумент «--fix» команды doctor");
+    EXPECT_EQ(ParseCliArgs({"doctor", "--json=yes"}).error, "--json не принимает значения");
     EXPECT_NE(UsageText().find("doctor [--json]"), std::string::npos);
 }
 
