@@ -19,9 +19,10 @@ int main(int argc, char** argv) {
                        SettingsFilePath()};
     const int code = RunCli(std::vector<std::string>(argv + 1, argv + argc), env);
     // The close is the last chance to hear of a write that did not arrive (a network file).
-    // After a failure already reported, the close only repeats it.
+    // After a failure already reported, it only repeats it. The descriptor is closed, not the
+    // stream: the streams are flushed once more at exit, by then with nothing left to write.
     errno = 0;
-    if (std::fclose(stdout) != 0 && code == kExitOk) {
+    if ((std::fflush(stdout) != 0 || ::close(STDOUT_FILENO) != 0) && code == kExitOk) {
         const int error = errno;
         std::cerr << "termix-cli: стандартный вывод не записан"
                   << (error != 0 ? ": " + FileErrorReason(error) : std::string()) << '\n';
