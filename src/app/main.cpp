@@ -3,11 +3,14 @@
 #include "app/OpenFileDialog.h"
 #include "app/QtTranslation.h"
 #include "app/SingleInstance.h"
+#include "cli/TerminalText.h"
 #include "platform/AppTitle.h"
+#include "platform/FileErrorText.h"
 #include "platform/QtMessageBoxes.h"
 
 #include <QApplication>
 #include <QFileInfo>
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 
@@ -18,9 +21,16 @@ int main(int argc, char** argv) {
         arguments << QString::fromLocal8Bit(argv[i]);
     CommandLine commandLine = ParseCommandLine(arguments);
     if (commandLine.help) {
-        std::fputs(
-            CommandLineHelpText(QFileInfo(arguments.front()).fileName()).toLocal8Bit().constData(),
-            stdout);
+        errno = 0;
+        const QByteArray help =
+            CommandLineHelpText(QFileInfo(arguments.front()).fileName()).toLocal8Bit();
+        // A help that did not arrive (a full disk, /dev/full) is no success.
+        if (std::fputs(help.constData(), stdout) < 0 || std::fflush(stdout) != 0) {
+            const int error = errno;
+            std::fprintf(stderr, "termix: справка не записана: %s\n",
+                         FileErrorReason(error != 0 ? error : EIO).c_str());
+            return 1;
+        }
         return 0;
     }
 
@@ -31,7 +41,9 @@ int main(int argc, char** argv) {
     if (!commandLine.error.isEmpty())
         commandLine = ParseCommandLine(QApplication::arguments());
     if (!commandLine.error.isEmpty()) {
-        std::fprintf(stderr, "%s\n", commandLine.error.toLocal8Bit().constData());
+        // The error may echo an argument, which may hold anything.
+        std::fprintf(stderr, "%s\n",
+                     TerminalText(commandLine.error.toLocal8Bit().toStdString()).c_str());
         return 2;
     }
     QApplication::setApplicationName(QString::fromUtf8(kAppTitle));

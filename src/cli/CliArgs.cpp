@@ -4,7 +4,6 @@
 #include "setup/SetupTables.h"
 
 #include <charconv>
-#include <cstdlib>
 
 namespace {
 
@@ -84,6 +83,11 @@ ParsedArgs Fail(std::string error) {
     return {std::nullopt, std::move(error)};
 }
 
+// A switch takes no value: "--json=yes" is refused, not read as "--json".
+std::string SwitchError(const Arg& a) {
+    return a.inlineValue ? a.name + " не принимает значения" : std::string();
+}
+
 std::string BadValue(const std::string& value, const std::string& option,
                      const std::string& allowed) {
     return "неверное значение " + Quoted(value) + " для " + option + " (допустимо: " + allowed +
@@ -122,7 +126,7 @@ ParsedArgs ParseConfigure(Parser& p) {
         const Arg a = p.Next();
         if (a.name == "--led" || a.name == "--no-led") {
             if (a.inlineValue) {
-                return Fail(a.name + " не принимает значения");
+                return Fail(SwitchError(a));
             }
             cmd.ledAlarm = a.name == "--led";
             continue;
@@ -188,7 +192,10 @@ ParsedArgs ParseInfo(Parser& p) {
     bool havePath = false;
     while (!p.Done()) {
         const Arg a = p.Next();
-        if (a.name == "--json" && !a.inlineValue) {
+        if (a.name == "--json") {
+            if (a.inlineValue) {
+                return Fail(SwitchError(a));
+            }
             cmd.json = true;
         } else if (!a.name.empty() && a.name[0] == '-' && a.name != "-") {
             return Fail("неизвестный аргумент " + Quoted(a.name) + " команды info");
@@ -223,13 +230,26 @@ std::string Lower(std::string s) {
     return s;
 }
 
-std::optional<ExportFormat> FormatOf(const std::string& output) {
-    const auto dot = output.rfind('.');
+// The extension of the output's file name in lower case, from its last dot on; a name that
+// only begins with a dot (".pdf") has none, as in the save dialog.
+std::string ExtensionOf(const std::string& output) {
     const auto slash = output.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
-        return std::nullopt;
+    const std::size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
+    const auto dot = output.rfind('.');
+    if (dot == std::string::npos || dot <= nameAt) {
+        return {};
     }
-    const std::string extension = Lower(output.substr(dot));
+    return Lower(output.substr(dot));
+}
+
+std::string UnknownFormat(const std::string& output, const std::string& command,
+                          const std::string& accepted) {
+    return "формат файла " + Quoted(output) + " не известен команде " + command +
+           ": имя должно кончаться на " + accepted;
+}
+
+std::optional<ExportFormat> FormatOf(const std::string& output) {
+    const std::string extension = ExtensionOf(output);
     if (extension == ".bmp") {
         return ExportFormat::Bmp;
     }
@@ -240,6 +260,27 @@ std::optional<ExportFormat> FormatOf(const std::string& output) {
         return ExportFormat::Pdf;
     }
     return std::nullopt;
+}
+
+// Below 10 kJ/mol the mean kinetic temperature is barely weighted, above 500 it is the
+// maximum; neither is a reaction rate a cold chain is judged by.
+constexpr double kMinActivationEnergy = 10;
+constexpr double kMaxActivationEnergy = 500;
+
+std::string ActivationEnergyRange() {
+    return "энергия активации от 10 до 500 кДж/моль, например 83.144";
+}
+
+// A plain decimal number (no sign, blank, hexadecimal or infinity) within the range.
+std::optional<double> ActivationEnergy(const std::string& s) {
+    double kj = 0;
+    const auto* end = s.data() + s.size();
+    const auto [p, ec] = std::from_chars(s.data(), end, kj, std::chars_format::general);
+    if (s.empty() || ec != std::errc() || p != end ||
+        !(kj >= kMinActivationEnergy && kj <= kMaxActivationEnergy)) {
+        return std::nullopt;
+    }
+    return kj;
 }
 
 constexpr std::uint32_t kMaxSampleNumber = 0x7FFFFFFF;
@@ -340,9 +381,11 @@ ParsedArgs ParseReport(Parser& p) {
     cmd.path = args.path;
     cmd.output = args.output;
     cmd.range = args.range;
-    const std::string lower = Lower(cmd.output);
-    cmd.csv = lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".csv") == 0 &&
-              lower[lower.size() - 5] != '/';
+    const std::string extension = ExtensionOf(cmd.output);
+    if (extension != ".txt" && extension != ".xls" && extension != ".csv") {
+        return Fail(UnknownFormat(cmd.output, "report", ".txt, .xls или .csv"));
+    }
+    cmd.csv = extension == ".csv";
     return {cmd, {}};
 }
 
@@ -361,6 +404,9 @@ ParsedArgs ParseSummary(Parser& p) {
     if (const std::string error = CheckFileArgs(args, "summary"); !error.empty()) {
         return Fail(error);
     }
+    if (ExtensionOf(args.output) != ".pdf") {
+        return Fail(UnknownFormat(args.output, "summary", ".pdf"));
+    }
     return {SummaryCommand{args.path, args.output, args.range}, {}};
 }
 
@@ -375,18 +421,20 @@ ParsedArgs ParseStats(Parser& p) {
                 return Fail(error);
             }
         } else if (a.name == "--json") {
+            if (a.inlineValue) {
+                return Fail(SwitchError(a));
+            }
             cmd.json = true;
         } else if (a.name == "--activation-energy") {
             const auto v = p.Value(a);
             if (!v) {
                 return Fail(p.m_error);
             }
-            char* end = nullptr;
-            const double kj = std::strtod(v->c_str(), &end);
-            if (v->empty() || *end != '\0' || !(kj > 0 && kj < 1000)) {
-                return Fail(BadValue(*v, a.name, "энергия активации в кДж/моль, например 83.144"));
+            const auto kj = ActivationEnergy(*v);
+            if (!kj) {
+                return Fail(BadValue(*v, a.name, ActivationEnergyRange()));
             }
-            cmd.activationEnergy = kj;
+            cmd.activationEnergy = *kj;
         } else {
             return Fail("неизвестный аргумент " + Quoted(a.name) + " команды stats");
         }
@@ -448,8 +496,7 @@ ParsedArgs ParseExport(Parser& p) {
     }
     const auto format = FormatOf(args.output);
     if (!format) {
-        return Fail("формат файла " + Quoted(args.output) +
-                    " не известен: имя должно кончаться на .bmp, .png или .pdf");
+        return Fail(UnknownFormat(args.output, "export", ".bmp, .png или .pdf"));
     }
     if (*format == ExportFormat::Pdf && haveSize) {
         return Fail("--size задает размер рисунка; страница PDF всегда A4");
@@ -465,7 +512,10 @@ ParsedArgs ParseDoctor(Parser& p) {
     DoctorCommand cmd;
     while (!p.Done()) {
         const Arg a = p.Next();
-        if (a.name == "--json" && !a.inlineValue) {
+        if (a.name == "--json") {
+            if (a.inlineValue) {
+                return Fail(SwitchError(a));
+            }
             cmd.json = true;
         } else {
             return Fail("неизвестный аргумент " + Quoted(a.name) + " команды doctor");
@@ -536,7 +586,7 @@ std::string UsageText() {
            "  info FILE [--json]\n"
            "      Показать сведения о файле записи (.rec0).\n"
            "\n"
-           "  report FILE -o OUT [--first N] [--last N] [--lang ID]\n"
+           "  report FILE -o OUT.txt|OUT.xls|OUT.csv [--first N] [--last N] [--lang ID]\n"
            "      Записать текстовый отчет о значениях N...M записи FILE в OUT (UTF-16,\n"
            "      столбцы через табуляцию; под именем .xls - те же байты). По умолчанию - вся\n"
            "      запись. ID - код языка Windows (1049: десятичная запятая, 1033: точка);\n"
@@ -551,8 +601,8 @@ std::string UsageText() {
            "\n"
            "  stats FILE [--first N] [--last N] [--json] [--activation-energy KJ_PER_MOL]\n"
            "      Статистика значений N...M: минимум, максимум, среднее, стандартное\n"
-           "      отклонение, средняя кинетическая температура (по умолчанию 83.145 кДж/моль),\n"
-           "      время за границами и список выходов за границы.\n"
+           "      отклонение, средняя кинетическая температура (по умолчанию 83.145 кДж/моль,\n"
+           "      допустимо от 10 до 500), время за границами и список выходов за границы.\n"
            "\n"
            "  doctor [--json]\n"
            "      Проверить, почему логгер недоступен: устройство на шине USB, права,\n"
@@ -568,6 +618,8 @@ std::string UsageText() {
            "\n"
            "Без логгера: TERMIX_SIMULATED_LOGGER=ОБРАЗ подставляет образ памяти логгера.\n"
            "TERMIX_USB_TRACE=ФАЙЛ дописывает в ФАЙЛ каждый обмен с логгером по USB.\n"
-           "Код выхода: 0 успех, 1 ошибка, 2 неверные аргументы, 3 (configure) логгер\n"
+           "Экспорт (report, export, summary) не записывается поверх файла записи .rec0.\n"
+           "Код выхода: 0 успех, 1 ошибка, 2 неверные аргументы (также номера значений вне\n"
+           "записи и выходной файл, который является записью), 3 (configure) логгер\n"
            "настроен, но настройки не сохранены в loggerconfig.ini.\n";
 }

@@ -9,11 +9,14 @@
 #include "download/DownloadedRun.h"
 #include "link/LoggerLink.h"
 #include "link/UsbLibrary.h"
+#include "platform/FileErrorText.h"
 #include "platform/IniFile.h"
 #include "platform/SystemLanguage.h"
 #include "recording/RecordingFile.h"
 #include "setup/SetupPersistence.h"
 #include "setup/SetupRules.h"
+
+#include <cerrno>
 
 namespace {
 
@@ -70,7 +73,7 @@ int RunDownload(const DownloadCommand& cmd, UsbLibrary& usb, Pause& pause, CliSt
     const std::string path = RecordingPathFor(cmd.output);
     if (const std::string error = WriteRecordingFile(path, {config, std::move(*samples)});
         !error.empty()) {
-        io.err << error << '\n';
+        io.err << TerminalText(error) << '\n';
         return kExitFailed;
     }
     io.out << "Передача " << config.recordedCount << " значений закончена: " << TerminalText(path)
@@ -112,7 +115,7 @@ int RunConfigure(const ConfigureCommand& cmd, UsbLibrary& usb, Pause& pause, con
         return kExitFailed;
     }
     if (const auto problem = HumidityLimitsProblem(state.settings, settingsFile.string())) {
-        io.err << *problem << '\n';
+        io.err << TerminalText(*problem) << '\n';
         return kExitFailed;
     }
     if (const auto warning = ValidateForWrite(state)) {
@@ -145,20 +148,20 @@ int RunConfigure(const ConfigureCommand& cmd, UsbLibrary& usb, Pause& pause, con
     // reported but does not undo that.
     io.out << ConfirmationText(LastStartMode(block)) << '\n';
     if (!SaveSetupSettings(ini, state.settings)) {
-        io.err << SettingsNotSavedText(settingsFile.string()) << '\n';
+        io.err << TerminalText(SettingsNotSavedText(settingsFile.string())) << '\n';
         return kExitSettingsNotSaved;
     }
     return kExitOk;
 }
 
 int RunInfo(const InfoCommand& cmd, CliStreams& io) {
-    ConsoleMessageBoxes boxes(io.err);
     CDataLoggerDoc doc;
     std::error_code ec;
     std::filesystem::path full = std::filesystem::absolute(cmd.path, ec);
     if (ec) {
         full = cmd.path;
     }
+    ConsoleMessageBoxes boxes(io.err, {full.lexically_normal().string()});
     if (!doc.OpenRecordingFile(full.lexically_normal().string(), boxes) ||
         !boxes.LastText().empty()) {
         return kExitFailed;
@@ -175,10 +178,13 @@ int RunInfo(const InfoCommand& cmd, CliStreams& io) {
     return kExitOk;
 }
 
-int RunCli(const std::vector<std::string>& args, CliEnvironment& env) {
+namespace {
+
+int RunCommand(const std::vector<std::string>& args, CliEnvironment& env) {
     const ParsedArgs parsed = ParseCliArgs(args);
     if (!parsed.command) {
-        env.io.err << "termix-cli: " << parsed.error << "\nСправка: termix-cli --help\n";
+        env.io.err << "termix-cli: " << TerminalText(parsed.error)
+                   << "\nСправка: termix-cli --help\n";
         return kExitBadArguments;
     }
     if (std::holds_alternative<HelpCommand>(*parsed.command)) {
@@ -217,4 +223,20 @@ int RunCli(const std::vector<std::string>& args, CliEnvironment& env) {
     }
     return RunConfigure(std::get<ConfigureCommand>(*parsed.command), *usb, env.pause, env.clock,
                         env.settingsFile, env.io);
+}
+
+} // namespace
+
+int RunCli(const std::vector<std::string>& args, CliEnvironment& env) {
+    const int code = RunCommand(args, env);
+    // What was printed must have arrived: a full disk or /dev/full is a failure, not an empty
+    // file and success. The failed write (or this flush) left its errno.
+    env.io.out.flush();
+    if (env.io.out.fail()) {
+        const int error = errno;
+        env.io.err << "termix-cli: стандартный вывод не записан"
+                   << (error != 0 ? ": " + FileErrorReason(error) : std::string()) << '\n';
+        return code == kExitOk ? kExitFailed : code;
+    }
+    return code;
 }

@@ -2,9 +2,12 @@
 
 #include "chart/ViewSettings.h"
 #include "cli/ConsoleUi.h"
+#include "cli/RecordingInfo.h"
+#include "cli/TerminalText.h"
 #include "document/DataLoggerDoc.h"
 #include "export/ChartExport.h"
 #include "export/CsvReport.h"
+#include "export/ExportTarget.h"
 #include "export/SummaryPdf.h"
 #include "export/TextReport.h"
 #include "platform/AtomicFile.h"
@@ -21,18 +24,19 @@ namespace {
 
 // Opens the recording as the program does; false after telling why.
 bool OpenRecording(const std::string& path, CDataLoggerDoc& doc, CliStreams& io) {
-    ConsoleMessageBoxes boxes(io.err);
     std::error_code ec;
     std::filesystem::path full = std::filesystem::absolute(path, ec);
     if (ec) {
         full = path;
     }
     const std::string name = full.lexically_normal().string();
+    ConsoleMessageBoxes boxes(io.err, {name});
     if (!doc.OpenRecordingFile(name, boxes) || !boxes.LastText().empty()) {
         return false;
     }
     if (!doc.HasRecording()) {
-        io.err << "Файл " << name << " не содержит записи: в нем меньше двух значений.\n";
+        io.err << "Файл " << TerminalText(name)
+               << " не содержит записи: в нем меньше двух значений.\n";
         return false;
     }
     return true;
@@ -60,9 +64,37 @@ bool ApplyRange(const SampleRange& range, int minimumSamples, CDataLoggerDoc& do
     return true;
 }
 
+// The recording opened and narrowed to the range, and for an export (output given) its target
+// checked: kExitOk, else the exit code after telling why. A range outside the recording and a
+// target that is a recording are errors of the command line.
+int OpenForCommand(const std::string& path, const SampleRange& range, int minimumSamples,
+                   const std::string* output, CDataLoggerDoc& doc, CliStreams& io) {
+    if (!OpenRecording(path, doc, io)) {
+        return kExitFailed;
+    }
+    if (!ApplyRange(range, minimumSamples, doc, io)) {
+        return kExitBadArguments;
+    }
+    if (output != nullptr) {
+        if (const ExportTarget target = CheckExportTarget(*output, path);
+            target != ExportTarget::Free) {
+            io.err << ExportTargetRefusal(target, TerminalText(*output), TerminalText(path))
+                   << '\n';
+            return kExitBadArguments;
+        }
+    }
+    return kExitOk;
+}
+
+void WarnOfInvertedLimits(const CDataLoggerDoc& doc, CliStreams& io) {
+    if (const auto warning = InvertedLimitsWarning(doc.m_config)) {
+        io.err << *warning << '\n';
+    }
+}
+
 bool Written(const FileWriteResult& result, const std::string& path, CliStreams& io) {
     if (!result.Ok()) {
-        io.err << FileWriteMessage(result, path) << '\n';
+        io.err << TerminalText(FileWriteMessage(result, path)) << '\n';
     }
     return result.Ok();
 }
@@ -95,8 +127,9 @@ private:
 int RunReport(const ReportCommand& cmd, const std::function<int()>& systemLanguage,
               CliStreams& io) {
     CDataLoggerDoc doc;
-    if (!OpenRecording(cmd.path, doc, io) || !ApplyRange(cmd.range, 1, doc, io)) {
-        return kExitFailed;
+    if (const int code = OpenForCommand(cmd.path, cmd.range, 1, &cmd.output, doc, io);
+        code != kExitOk) {
+        return code;
     }
     const FileWriteResult result =
         cmd.csv
@@ -107,14 +140,15 @@ int RunReport(const ReportCommand& cmd, const std::function<int()>& systemLangua
     }
     const ChartWindow window = doc.Window();
     io.out << "Отчет о значениях " << window.first << "..." << window.last << " записан в "
-           << cmd.output << '\n';
+           << TerminalText(cmd.output) << '\n';
     return kExitOk;
 }
 
 int RunExport(const ExportCommand& cmd, const std::filesystem::path& settingsFile, CliStreams& io) {
     CDataLoggerDoc doc;
-    if (!OpenRecording(cmd.path, doc, io) || !ApplyRange(cmd.range, 2, doc, io)) {
-        return kExitFailed;
+    if (const int code = OpenForCommand(cmd.path, cmd.range, 2, &cmd.output, doc, io);
+        code != kExitOk) {
+        return code;
     }
     ViewSettings settings = ReadViewSettings(IniFile(settingsFile));
     if (cmd.scheme) {
@@ -134,15 +168,17 @@ int RunExport(const ExportCommand& cmd, const std::filesystem::path& settingsFil
     if (!Written(result, cmd.output, io)) {
         return kExitFailed;
     }
-    io.out << "График записан в " << cmd.output << '\n';
+    io.out << "График записан в " << TerminalText(cmd.output) << '\n';
     return kExitOk;
 }
 
 int RunStats(const StatsCommand& cmd, CliStreams& io) {
     CDataLoggerDoc doc;
-    if (!OpenRecording(cmd.path, doc, io) || !ApplyRange(cmd.range, 1, doc, io)) {
-        return kExitFailed;
+    if (const int code = OpenForCommand(cmd.path, cmd.range, 1, nullptr, doc, io);
+        code != kExitOk) {
+        return code;
     }
+    WarnOfInvertedLimits(doc, io);
     const ChartWindow w = doc.Window();
     const double energy = cmd.activationEnergy.value_or(kDefaultActivationEnergy);
     const auto stats = ComputeStats(doc.m_config, doc.Samples(), w.first, w.last, energy);
@@ -156,15 +192,17 @@ int RunStats(const StatsCommand& cmd, CliStreams& io) {
 int RunSummary(const SummaryCommand& cmd, const std::filesystem::path& settingsFile,
                const Clock& clock, CliStreams& io) {
     CDataLoggerDoc doc;
-    if (!OpenRecording(cmd.path, doc, io) || !ApplyRange(cmd.range, 2, doc, io)) {
-        return kExitFailed;
+    if (const int code = OpenForCommand(cmd.path, cmd.range, 2, &cmd.output, doc, io);
+        code != kExitOk) {
+        return code;
     }
+    WarnOfInvertedLimits(doc, io);
     const ViewSettings settings = ReadViewSettings(IniFile(settingsFile));
     const PaintingApplication painting;
     const std::string pdf = SummaryPdfBytes(doc, settings, SummarySourceOf(doc, clock.Now()));
     if (!Written(WriteFileAtomically(cmd.output, pdf), cmd.output, io)) {
         return kExitFailed;
     }
-    io.out << "Сводка записана в " << cmd.output << '\n';
+    io.out << "Сводка записана в " << TerminalText(cmd.output) << '\n';
     return kExitOk;
 }

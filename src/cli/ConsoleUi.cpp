@@ -2,10 +2,38 @@
 
 #include "cli/TerminalText.h"
 
+namespace {
+
+// The text escaped for a terminal, its line breaks kept except inside the paths.
+std::string MessageText(const std::string& text, const std::vector<std::string>& paths) {
+    std::string out;
+    std::size_t done = 0;
+    while (done < text.size()) {
+        std::size_t at = std::string::npos;
+        const std::string* found = nullptr;
+        for (const std::string& path : paths) {
+            const std::size_t p = path.empty() ? std::string::npos : text.find(path, done);
+            if (p < at || (p == at && found != nullptr && path.size() > found->size())) {
+                at = p;
+                found = &path;
+            }
+        }
+        if (found == nullptr) {
+            break;
+        }
+        out += TerminalText(std::string_view(text).substr(done, at - done), true);
+        out += TerminalText(*found);
+        done = at + found->size();
+    }
+    return out + TerminalText(std::string_view(text).substr(done), true);
+}
+
+} // namespace
+
 MessageAnswer ConsoleMessageBoxes::Show(const std::string& text, MessageIcon /*icon*/,
                                         MessageButtons buttons) {
     // Messages carry paths and names, which may hold anything.
-    m_err << TerminalText(text, true) << '\n' << std::flush;
+    m_err << MessageText(text, m_paths) << '\n' << std::flush;
     m_last = text;
     return buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
 }

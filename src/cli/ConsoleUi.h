@@ -5,12 +5,16 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 // Message boxes of a program without windows: each text goes to the error stream on its own
-// line. Nobody is there to answer a question, so it is answered No.
+// line. Nobody is there to answer a question, so it is answered No. A message keeps its own
+// line breaks; the paths named when it is made are shown wholly escaped where they stand in a
+// text, a line feed in them included.
 class ConsoleMessageBoxes final : public MessageBoxes {
 public:
-    explicit ConsoleMessageBoxes(std::ostream& err) : m_err(err) {}
+    explicit ConsoleMessageBoxes(std::ostream& err, std::vector<std::string> paths = {})
+        : m_err(err), m_paths(std::move(paths)) {}
 
     MessageAnswer Show(const std::string& text, MessageIcon icon, MessageButtons buttons) override;
 
@@ -19,6 +23,7 @@ public:
 
 private:
     std::ostream& m_err;
+    std::vector<std::string> m_paths;
     std::string m_last;
 };
 

@@ -250,12 +250,14 @@ Diagnosis Diagnose(const DoctorFacts& f) {
 
 std::string DiagnosisText(const Diagnosis& diagnosis) {
     std::string text;
+    // The lines carry user names, device nodes and paths from the system: whatever they hold
+    // is shown, never obeyed, by the terminal.
     for (const auto& line : diagnosis.lines) {
-        text += (line.ok ? "✓ " : "✗ ") + line.text + '\n';
+        text += (line.ok ? "✓ " : "✗ ") + TerminalText(line.text) + '\n';
     }
     text += diagnosis.usable ? "Логгером можно пользоваться.\n" : "Логгером пользоваться нельзя.\n";
     if (!diagnosis.fix.empty()) {
-        text += "Исправить: " + diagnosis.fix + '\n';
+        text += "Исправить: " + TerminalText(diagnosis.fix) + '\n';
     }
     return text;
 }

@@ -1,21 +1,30 @@
 #include "cli/JsonText.h"
 
+#include "cli/TerminalText.h"
+
 #include <cstdio>
 
 std::string JsonString(const std::string& text) {
     std::string out = "\"";
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '"' || c == '\\') {
+    for (std::size_t i = 0; i < text.size();) {
+        const Utf8Char ch = DecodeUtf8(text, i);
+        if (ch.length == 0) {
+            // JSON is UTF-8; a byte that is none stands as the replacement character.
+            out += "\\ufffd";
+            ++i;
+            continue;
+        }
+        if (ch.codePoint == '"' || ch.codePoint == '\\') {
             out += '\\';
-            out += ch;
-        } else if (c < 0x20) {
+            out += static_cast<char>(ch.codePoint);
+        } else if (IsTerminalControl(ch.codePoint)) {
             char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(ch.codePoint));
             out += buf;
         } else {
-            out += ch;
+            out.append(text, i, ch.length);
         }
+        i += ch.length;
     }
     return out + "\"";
 }

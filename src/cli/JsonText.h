@@ -2,5 +2,7 @@
 
 #include <string>
 
-// A JSON string literal of UTF-8 text: quotes, backslashes and control characters escaped.
+// A JSON string literal of UTF-8 text: quotes, backslashes, control characters and the
+// bidirectional controls escaped, so that it reaches a terminal as harmless as TerminalText;
+// bytes that are not UTF-8 become U+FFFD.
 std::string JsonString(const std::string& text);

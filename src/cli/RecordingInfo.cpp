@@ -3,6 +3,7 @@
 #include "cli/JsonText.h"
 #include "cli/TerminalText.h"
 #include "document/DataLoggerDoc.h"
+#include "stats/StatsReport.h"
 
 #include <algorithm>
 #include <charconv>
@@ -73,6 +74,16 @@ std::vector<std::string> RecordingInfoWarnings(const CDataLoggerDoc& doc) {
             "Внимание: период регистрации в файле равен 0 с; у всех значений одно время.");
     }
     return warnings;
+}
+
+std::optional<std::string> InvertedLimitsWarning(const LoggerConfig& c) {
+    if (!(c.tempLowAlarm > c.tempHighAlarm)) {
+        return std::nullopt;
+    }
+    const std::string unit = IsFahrenheit(c) ? " °F" : " °C";
+    return "Внимание: в записи нижняя аварийная граница (" + OneDecimalText(c.tempLowAlarm) + unit +
+           ") выше верхней (" + OneDecimalText(c.tempHighAlarm) + unit +
+           "); выходы за границы посчитаны по ним как есть.";
 }
 
 std::string RecordingInfoText(const CDataLoggerDoc& doc) {

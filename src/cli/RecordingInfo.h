@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,3 +17,7 @@ bool HasValidStart(const LoggerConfig& config);
 
 // What is odd about the recording's times (no date, period 0), for stderr.
 std::vector<std::string> RecordingInfoWarnings(const CDataLoggerDoc& doc);
+
+// The recording's low alarm limit above its high one, for stderr; such limits are counted as
+// they stand, so every figure about excursions is suspect.
+std::optional<std::string> InvertedLimitsWarning(const LoggerConfig& config);

@@ -1,8 +1,11 @@
 #include "cli/CliCommands.h"
 #include "link/Pause.h"
 #include "link/UsbLibraryFactory.h"
+#include "platform/FileErrorText.h"
 #include "platform/IniFile.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <iostream>
 #include <unistd.h>
 
@@ -14,5 +17,16 @@ int main(int argc, char** argv) {
                        clock,
                        pause,
                        SettingsFilePath()};
-    return RunCli(std::vector<std::string>(argv + 1, argv + argc), env);
+    const int code = RunCli(std::vector<std::string>(argv + 1, argv + argc), env);
+    // The close is the last chance to hear of a write that did not arrive (a network file).
+    // After a failure already reported, it only repeats it. The descriptor is closed, not the
+    // stream: the streams are flushed once more at exit, by then with nothing left to write.
+    errno = 0;
+    if ((std::fflush(stdout) != 0 || ::close(STDOUT_FILENO) != 0) && code == kExitOk) {
+        const int error = errno;
+        std::cerr << "termix-cli: стандартный вывод не записан"
+                  << (error != 0 ? ": " + FileErrorReason(error) : std::string()) << '\n';
+        return kExitFailed;
+    }
+    return code;
 }

@@ -3,6 +3,7 @@
 #include "document/DataLoggerDoc.h"
 #include "export/ChartExport.h"
 #include "export/CsvReport.h"
+#include "export/ExportTarget.h"
 #include "export/SaveAsDialog.h"
 #include "export/SummaryPdf.h"
 #include "export/TextReport.h"
@@ -15,14 +16,23 @@
 namespace {
 
 // The completed path, once the user has agreed to replace what is there; empty when cancelled.
-std::optional<std::pair<std::string, SaveFileType>> AskTarget(QWidget* owner,
-                                                              const SaveAsServices& services) {
+// A recording is never offered for replacing: the refusal returns to the dialog.
+std::optional<std::pair<std::string, SaveFileType>>
+AskTarget(QWidget* owner, const std::string& recording, const SaveAsServices& services) {
     SaveAsChoice start{QString::fromUtf8(kSaveInitialName), SaveFileType::Text};
     for (;;) {
         const std::optional<SaveAsChoice> choice = services.dialog->AskSavePath(owner, start);
         if (!choice)
             return std::nullopt;
         const std::string path = CompleteSavePath(choice->path.toStdString(), choice->type);
+        // Refused or not to be replaced: back to the choice, as the dialog itself would.
+        start = *choice;
+        if (const ExportTarget target = CheckExportTarget(path, recording);
+            target != ExportTarget::Free) {
+            services.boxes->Show(ExportTargetRefusal(target, path, recording), MessageIcon::Warning,
+                                 MessageButtons::Ok);
+            continue;
+        }
         std::error_code ec;
         if (!std::filesystem::exists(path, ec))
             return std::make_pair(path, choice->type);
@@ -30,8 +40,6 @@ std::optional<std::pair<std::string, SaveFileType>> AskTarget(QWidget* owner,
         if (services.boxes->Show(ReplaceQuestion(name), MessageIcon::Warning,
                                  MessageButtons::YesNo) == MessageAnswer::Yes)
             return std::make_pair(path, choice->type);
-        // As the dialog itself would: back to the choice, not out of the command.
-        start = *choice;
     }
 }
 
@@ -63,7 +71,7 @@ void OnSaveAs(const CDataLoggerDoc& doc, const ViewSettings& settings, QWidget* 
               const SaveAsServices& services) {
     if (!doc.HasRecording())
         return;
-    const auto target = AskTarget(owner, services);
+    const auto target = AskTarget(owner, doc.PathName(), services);
     if (!target)
         return;
     const auto& [path, type] = *target;

@@ -22,7 +22,8 @@ struct SaveAsServices {
 // Command 32805: asks for a name and a type, completes the name, asks before replacing an
 // existing file, then writes the text report of the document's window (types 1, 3, 4), the
 // chart as a bitmap of the screen's size (type 2), the one-page PDF summary (type 5) or the
-// CSV of the samples (type 6). Nothing without a recording. A file that
+// CSV of the samples (type 6). Nothing without a recording. A recording file, the open one
+// above all, is refused with a warning and the dialog comes back. A file that
 // cannot be written is reported and leaves an older file of that name whole.
 void OnSaveAs(const CDataLoggerDoc& doc, const ViewSettings& settings, QWidget* owner,
               const SaveAsServices& services);

@@ -1,5 +1,6 @@
 #include "link/UsbTrace.h"
 
+#include "cli/TerminalText.h"
 #include "link/UsbLibrary.h"
 
 #include <cerrno>
@@ -91,8 +92,8 @@ std::shared_ptr<UsbTrace> UsbTrace::FromEnvironment() {
         }
         auto opened = std::make_shared<UsbTrace>(file);
         if (!opened->IsOpen()) {
-            std::fprintf(stderr, "TERMIX_USB_TRACE: не удалось открыть файл %s: %s\n", file,
-                         opened->Error().c_str());
+            std::fprintf(stderr, "TERMIX_USB_TRACE: не удалось открыть файл %s: %s\n",
+                         TerminalText(file).c_str(), opened->Error().c_str());
             return nullptr;
         }
         return opened;

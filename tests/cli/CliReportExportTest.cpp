@@ -111,19 +111,27 @@ TEST_F(CliReportExport, ErrorsSayWhatIsWrongAndWriteNothing) {
     struct Case {
         std::vector<std::string> args;
         std::string said;
+        int exitCode = kExitFailed;
     };
     const Case cases[] = {
         {{"report", Path("none.rec0"), "-o", Path("r.txt")}, "none.rec0"},
         {{"report", Path("one.rec0"), "-o", Path("r.txt")}, "меньше двух значений"},
-        {{"report", Path("run.rec0"), "-o", Path("r.txt"), "--last", "7"}, "в ней 6 значений"},
-        {{"report", Path("run.rec0"), "-o", Path("r.txt"), "--first", "7"}, "в ней 6 значений"},
-        {{"export", Path("run.rec0"), "-o", Path("c.png"), "--first", "6"}, "выбрано 1"},
+        // A range the recording does not have is an error of the command line.
+        {{"report", Path("run.rec0"), "-o", Path("r.txt"), "--last", "7"},
+         "в ней 6 значений",
+         kExitBadArguments},
+        {{"report", Path("run.rec0"), "-o", Path("r.txt"), "--first", "7"},
+         "в ней 6 значений",
+         kExitBadArguments},
+        {{"export", Path("run.rec0"), "-o", Path("c.png"), "--first", "6"},
+         "выбрано 1",
+         kExitBadArguments},
         {{"report", Path("run.rec0"), "-o", Path("no/r.txt")}, "no/r.txt contains an invalid path"},
         {{"export", Path("run.rec0"), "-o", Path("no/c.bmp")}, "no/c.bmp contains an invalid path"},
         {{"export", Path("run.rec0"), "-o", Path("no/c.pdf")}, "no/c.pdf contains an invalid path"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Run(c.args), kExitFailed) << c.args[0];
+        EXPECT_EQ(Run(c.args), c.exitCode) << c.args[0];
         EXPECT_NE(m_err.str().find(c.said), std::string::npos) << m_err.str();
         EXPECT_EQ(m_out.str(), "");
     }

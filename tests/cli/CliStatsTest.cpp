@@ -33,7 +33,7 @@ TEST_F(CliStats, ArgumentsAndRefusals) {
     EXPECT_EQ(Run({"stats"}), kExitBadArguments);
     EXPECT_EQ(Run({"stats", Path("run.rec0"), "-o", "x"}), kExitBadArguments);
     EXPECT_EQ(Run({"stats", Path("run.rec0"), "--activation-energy", "-1"}), kExitBadArguments);
-    EXPECT_EQ(Run({"stats", Path("run.rec0"), "--first", "7"}), kExitFailed);
+    EXPECT_EQ(Run({"stats", Path("run.rec0"), "--first", "7"}), kExitBadArguments);
     EXPECT_EQ(Run({"stats", Path("none.rec0")}), kExitFailed);
     // A lower energy weighs the warm samples less: the MKT comes closer to the mean.
     ASSERT_EQ(Run({"stats", Path("run.rec0"), "--activation-energy", "40"}), kExitOk);

@@ -87,7 +87,7 @@ TEST_F(CliSummary, ArgumentsAndErrors) {
               kExitBadArguments);
     EXPECT_EQ(Run({"summary", Path("none.rec0"), "-o", Path("s.pdf")}), kExitFailed);
     EXPECT_EQ(Run({"summary", Path("run.rec0"), "-o", Path("s.pdf"), "--first", "500"}),
-              kExitFailed);
+              kExitBadArguments);
     EXPECT_NE(m_err.str().find("вне записи"), std::string::npos) << m_err.str();
     EXPECT_EQ(Run({"summary", Path("run.rec0"), "-o", Path("no/s.pdf")}), kExitFailed);
     EXPECT_FALSE(fs::exists(m_dir / "s.pdf"));

@@ -234,6 +234,23 @@ TEST(DoctorVerdict, TextAndJson) {
                                             "Исправить: unset TERMIX_USB_ID\n");
 }
 
+// A user name and a device node come from the system; the terminal shows them, never obeys.
+TEST(DoctorVerdict, NamesFromTheSystemReachTheTerminalEscaped) {
+    DoctorFacts f = Good();
+    f.user = "ivan\x1b]0;owned\x07";
+    f.devices.front().node = "/dev/bus/usb/001/\xe2\x80\xae"
+                             "200\n";
+    f.canOpen = false;
+    f.accessError = "нет прав доступа";
+    const std::string text = DiagnosisText(Diagnose(f));
+    EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
+    EXPECT_EQ(text.find("\xe2\x80\xae"), std::string::npos) << text;
+    EXPECT_NE(text.find("Пользователь ivan\\x1b]0;owned\\x07 не может открыть "
+                        "/dev/bus/usb/001/\\xe2\\x80\\xae200\\x0a: нет прав доступа\n"),
+              std::string::npos)
+        << text;
+}
+
 TEST(DoctorVerdict, Arguments) {
     const auto plain = ParseCliArgs({"doctor"});
     ASSERT_TRUE(plain.command);
@@ -243,6 +260,7 @@ TEST(DoctorVerdict, Arguments) {
     EXPECT_TRUE(std::get<DoctorCommand>(*json.command).json);
     EXPECT_EQ(ParseCliArgs({"doctor", "--fix"}).error,
               "неизвестный аргумент «--fix» команды doctor");
+    EXPECT_EQ(ParseCliArgs({"doctor", "--json=yes"}).error, "--json не принимает значения");
     EXPECT_NE(UsageText().find("doctor [--json]"), std::string::npos);
 }
 

@@ -172,6 +172,37 @@ TEST_F(SaveAsTest, AnExistingFileIsReplacedOnlyAfterAYes) {
     EXPECT_EQ(FileBytes(dir / "old.txt"), TextReport(app->Document(), language));
 }
 
+// An export never replaces the open recording (by its name with type 4, or through a link) nor
+// another recording; each refusal is a warning and the dialog comes back.
+TEST_F(SaveAsTest, TheOpenRecordingAndOtherRecordingsAreRefused) {
+    Open(40);
+    const fs::path run = dir / "run.rec0";
+    const std::string recording = FileBytes(run);
+    fs::create_symlink(run, dir / "link.txt");
+    fs::copy_file(run, dir / "older.xls");
+    for (const auto& [path, type] :
+         {std::pair{run, SaveFileType::All}, std::pair{dir / "link", SaveFileType::Text},
+          std::pair{dir / "older", SaveFileType::Excel}})
+        saveDialog.answers.push_back(SaveAsChoice{QString::fromStdString(path.string()), type});
+    ASSERT_TRUE(app->MainFrame()->RunCommand(ID_SAVE_AS));
+
+    ASSERT_EQ(boxes.shown.size(), 3U);
+    EXPECT_EQ(boxes.shown[0].text, "Экспорт не записан: " + run.string() +
+                                       " - это файл самой записи " + run.string() +
+                                       ". Выберите другое имя файла.");
+    EXPECT_EQ(boxes.shown[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(boxes.shown[0].buttons, MessageButtons::Ok);
+    EXPECT_NE(boxes.shown[1].text.find((dir / "link.txt").string()), std::string::npos);
+    EXPECT_EQ(boxes.shown[2].text, "Экспорт записи " + run.string() +
+                                       " не записан: " + (dir / "older.xls").string() +
+                                       " - другой файл записи, он был бы потерян. Выберите "
+                                       "другое имя файла.");
+    EXPECT_EQ(saveDialog.starts.size(), 4U);
+    EXPECT_EQ(saveDialog.starts[3].path, QString::fromStdString((dir / "older").string()));
+    EXPECT_EQ(FileBytes(run), recording);
+    EXPECT_EQ(FileBytes(dir / "older.xls"), recording);
+}
+
 // The picture has the screen's device pixels, whatever the window's size.
 TEST_F(SaveAsTest, TheBitmapHasTheScreensSizeForAnyWindowSize) {
     Open(300);
