@@ -3,6 +3,8 @@
 #include "app/OpenFileDialog.h"
 #include "app/QtTranslation.h"
 #include "app/SingleInstance.h"
+#include "app/StreamMessageBoxes.h"
+#include "cli/TerminalText.h"
 #include "platform/AppTitle.h"
 #include "platform/QtMessageBoxes.h"
 
@@ -10,6 +12,14 @@
 #include <QFileInfo>
 #include <clocale>
 #include <cstdio>
+
+namespace {
+
+void PrintError(const QString& message) {
+    std::fprintf(stderr, "%s\n", TerminalText(message.toStdString(), true).c_str());
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     // Read before any window system is touched, so --help works without a display.
@@ -31,7 +41,7 @@ int main(int argc, char** argv) {
     if (!commandLine.error.isEmpty())
         commandLine = ParseCommandLine(QApplication::arguments());
     if (!commandLine.error.isEmpty()) {
-        std::fprintf(stderr, "%s\n", commandLine.error.toLocal8Bit().constData());
+        PrintError(commandLine.error);
         return 2;
     }
     QApplication::setApplicationName(QString::fromUtf8(kAppTitle));
@@ -46,10 +56,13 @@ int main(int argc, char** argv) {
         SingleInstance::HandOver(instanceName, QFileInfo(commandLine.file).absoluteFilePath()))
         return 0;
 
-    QtMessageBoxes messageBoxes;
+    // A print run has no one to answer a window: its messages go to stderr.
+    QtMessageBoxes windowBoxes;
+    StreamMessageBoxes streamBoxes(stderr);
     QtOpenFileDialog openDialog;
     AppEnvironment environment;
-    environment.messageBoxes = &messageBoxes;
+    environment.messageBoxes =
+        commandLine.print ? static_cast<MessageBoxes*>(&streamBoxes) : &windowBoxes;
     environment.openDialog = &openDialog;
     environment.instanceName = instanceName;
     CDataLoggerApp app(std::move(environment));
@@ -57,7 +70,7 @@ int main(int argc, char** argv) {
     if (commandLine.print) {
         const PrintSwitchOutcome& printed = app.PrintSwitchResult();
         if (!printed.message.isEmpty())
-            std::fprintf(stderr, "%s\n", printed.message.toLocal8Bit().constData());
+            PrintError(printed.message);
         return printed.exitCode;
     }
     if (!started)

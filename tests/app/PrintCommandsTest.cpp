@@ -151,6 +151,21 @@ TEST_F(PrintCommandsTest, RefusedFileEndsThePrintRunAfterItsMessage) {
     EXPECT_EQ(PdfPageCount(Q(dir / "default.pdf")), -1);
 }
 
+TEST_F(PrintCommandsTest, FileWithoutARecordingPrintsNoBlankPage) {
+    printers = {{QString(), Q(dir / "default.pdf")}};
+    WriteAll(dir / "wrong.rec0", std::string("no recording here"));
+    WriteAll(dir / "empty.rec0", std::string());
+    for (const char* name : {"wrong.rec0", "empty.rec0"}) {
+        const QString file = Q(dir / name);
+        EXPECT_FALSE(StartPrinting({QStringLiteral("--print"), file})) << name;
+        EXPECT_EQ(app->PrintSwitchResult().exitCode, 1) << name;
+        EXPECT_EQ(app->PrintSwitchResult().message,
+                  QStringLiteral("Файл %1 не содержит записи: печатать нечего.").arg(file));
+        EXPECT_EQ(PdfPageCount(Q(dir / "default.pdf")), -1) << name;
+        app.reset();
+    }
+}
+
 TEST(PrintSwitchArguments, ParseAndRefuse) {
     struct Case {
         QStringList arguments;
