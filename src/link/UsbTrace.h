@@ -32,6 +32,8 @@ public:
     // later are said once on stderr.
     static std::shared_ptr<UsbTrace> FromEnvironment();
 
+    // For the one thread that opened it: whether the trace is written, and why not (the open
+    // or the first write that failed).
     bool IsOpen() const { return m_fd >= 0; }
     const std::string& Error() const { return m_error; }
 
