@@ -108,10 +108,17 @@ bool CDataLoggerApp::InitInstance(const CommandLine& commandLine) {
     return true;
 }
 
-// A print run serves no later start and shows no window: it opens, prints and ends.
+// A print run serves no later start and shows no window: it opens, prints and ends. A file
+// that holds no recording (not one, or empty) prints nothing rather than a blank page.
 bool CDataLoggerApp::RunPrintSwitch(const CommandLine& commandLine) {
     if (!OpenDocumentFile(commandLine.file)) {
         m_printOutcome = {1, QString()};
+        return false;
+    }
+    const QString full = FullPath(commandLine.file);
+    if (m_doc->PathName() != full.toStdString()) {
+        m_printOutcome = {1,
+                          QStringLiteral("Файл %1 не содержит записи: печатать нечего.").arg(full)};
         return false;
     }
     m_printOutcome = m_print->PrintSwitch(commandLine.printer);

@@ -1,5 +1,6 @@
 #include "app/PrintCommands.h"
 
+#include "app/CupsPrintSystem.h"
 #include "app/MainFrame.h"
 #include "chart/ChartPrinting.h"
 #include "chart/DataLoggerView.h"
@@ -38,6 +39,10 @@ PrintCommands::PrintCommands(PrintEnvironment environment, CDataLoggerDoc& doc,
     }
     if (!m_env.printerNamed)
         m_env.printerNamed = SystemPrinter;
+    if (m_env.printSystem == nullptr) {
+        m_cups = std::make_unique<CupsPrintSystem>();
+        m_env.printSystem = m_cups.get();
+    }
 }
 
 PrintCommands::~PrintCommands() = default;
@@ -84,10 +89,14 @@ PrintSwitchOutcome PrintCommands::PrintSwitch(const QString& printerName) {
     const std::unique_ptr<QPrinter> printer = m_env.printerNamed(printerName);
     if (!printer)
         return {kExitNoPrinter, NoPrinterText(printerName)};
+    if (const QString refusal = m_env.printSystem->QueueRefusal(*printer); !refusal.isEmpty())
+        return {kExitPrintFailed, refusal};
     if (!PrintChartPage(*printer, m_doc, m_view.Settings())) {
         const QString name = printerName.isEmpty() ? printer->printerName() : printerName;
         return {kExitPrintFailed,
                 QStringLiteral("Не удалось напечатать на принтере «%1».").arg(name)};
     }
+    if (const QString refusal = m_env.printSystem->JobRefusal(*printer); !refusal.isEmpty())
+        return {kExitPrintFailed, refusal};
     return {0, QString()};
 }

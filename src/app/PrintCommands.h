@@ -11,12 +11,24 @@ class MessageBoxes;
 class PrintDialogs;
 class QPrinter;
 
+// What the print system says of a printer's jobs, which Qt's printing does not pass on. Each
+// answer is empty when all is well, else the reason to show.
+class PrintSystem {
+public:
+    virtual ~PrintSystem() = default;
+    // Why the printer takes no job now: its queue is stopped or refuses jobs.
+    virtual QString QueueRefusal(const QPrinter& printer) = 0;
+    // Why the job just printed on the printer was refused.
+    virtual QString JobRefusal(const QPrinter& printer) = 0;
+};
+
 // What printing takes from outside; tests print into PDF files.
 struct PrintEnvironment {
     PrintDialogs* dialogs = nullptr; // null: Qt's print, preview and page setup dialogs
     // The printer of a print switch by its name, or the default printer for an empty name;
     // nullptr when there is no such printer. Empty: the system's printers.
     std::function<std::unique_ptr<QPrinter>(const QString& name)> printerNamed;
+    PrintSystem* printSystem = nullptr; // null: CUPS
 };
 
 // How a print switch on the command line ended: the program's exit code and, unless it
@@ -49,7 +61,7 @@ public:
     void OnFilePrintSetup();
 
     // Prints the document on the named printer (the default one for an empty name) without
-    // a dialog.
+    // a dialog; a job the print system refuses is a failed print with its reason.
     PrintSwitchOutcome PrintSwitch(const QString& printerName);
 
     QPrinter& Printer() { return *m_printer; }
@@ -64,5 +76,6 @@ private:
     CMainFrame& m_frame;
     MessageBoxes& m_messageBoxes;
     std::unique_ptr<PrintDialogs> m_qtDialogs;
+    std::unique_ptr<PrintSystem> m_cups;
     std::unique_ptr<QPrinter> m_printer;
 };

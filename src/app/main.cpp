@@ -3,6 +3,7 @@
 #include "app/OpenFileDialog.h"
 #include "app/QtTranslation.h"
 #include "app/SingleInstance.h"
+#include "app/StreamMessageBoxes.h"
 #include "cli/TerminalText.h"
 #include "platform/AppTitle.h"
 #include "platform/FileErrorText.h"
@@ -13,6 +14,14 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
+
+namespace {
+
+void PrintError(const QString& message) {
+    std::fprintf(stderr, "%s\n", TerminalText(message.toStdString(), true).c_str());
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     // Read before any window system is touched, so --help works without a display.
@@ -42,8 +51,7 @@ int main(int argc, char** argv) {
         commandLine = ParseCommandLine(QApplication::arguments());
     if (!commandLine.error.isEmpty()) {
         // The error may echo an argument, which may hold anything.
-        std::fprintf(stderr, "%s\n",
-                     TerminalText(commandLine.error.toLocal8Bit().toStdString()).c_str());
+        std::fprintf(stderr, "%s\n", TerminalText(commandLine.error.toStdString()).c_str());
         return 2;
     }
     QApplication::setApplicationName(QString::fromUtf8(kAppTitle));
@@ -58,10 +66,13 @@ int main(int argc, char** argv) {
         SingleInstance::HandOver(instanceName, QFileInfo(commandLine.file).absoluteFilePath()))
         return 0;
 
-    QtMessageBoxes messageBoxes;
+    // A print run has no one to answer a window: its messages go to stderr.
+    QtMessageBoxes windowBoxes;
+    StreamMessageBoxes streamBoxes(stderr);
     QtOpenFileDialog openDialog;
     AppEnvironment environment;
-    environment.messageBoxes = &messageBoxes;
+    environment.messageBoxes =
+        commandLine.print ? static_cast<MessageBoxes*>(&streamBoxes) : &windowBoxes;
     environment.openDialog = &openDialog;
     environment.instanceName = instanceName;
     CDataLoggerApp app(std::move(environment));
@@ -69,7 +80,7 @@ int main(int argc, char** argv) {
     if (commandLine.print) {
         const PrintSwitchOutcome& printed = app.PrintSwitchResult();
         if (!printed.message.isEmpty())
-            std::fprintf(stderr, "%s\n", printed.message.toLocal8Bit().constData());
+            PrintError(printed.message);
         return printed.exitCode;
     }
     if (!started)

@@ -2,6 +2,7 @@
 
 #include "cli/TerminalText.h"
 #include "link/UsbLibrary.h"
+#include "platform/FileErrorText.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -31,6 +33,10 @@ std::string StatusText(int status, std::string_view detail) {
         }
     }
     return text;
+}
+
+std::string NotRegularReason(mode_t mode) {
+    return S_ISDIR(mode) ? FileErrorReason(EISDIR) : "это не обычный файл";
 }
 
 } // namespace
@@ -62,12 +68,30 @@ std::string_view UsbStatusName(int status) {
     }
 }
 
-UsbTrace::UsbTrace(const std::filesystem::path& file) {
-    m_fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (m_fd < 0) {
-        m_error = std::strerror(errno);
+UsbTrace::UsbTrace(const std::filesystem::path& file, ErrorSink sink)
+    : m_path(file.string()), m_sink(std::move(sink)) {
+    // Asked before the open: opening a device or a pipe may wait or do something of its own.
+    // Links are followed, so a link to a regular file is a trace like the file.
+    struct stat before {};
+    if (::stat(file.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
+        m_error = NotRegularReason(before.st_mode);
         return;
     }
+    // Non-blocking, so that a pipe put there after the check cannot make the open wait.
+    const int fd = ::open(file.c_str(),
+                          O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
+    if (fd < 0) {
+        m_error = FileErrorReason(errno);
+        return;
+    }
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        m_error = NotRegularReason(opened.st_mode);
+        ::close(fd);
+        return;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    m_fd = fd;
     char wall[32] = "?";
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -90,7 +114,9 @@ std::shared_ptr<UsbTrace> UsbTrace::FromEnvironment() {
         if (file == nullptr || *file == '\0') {
             return nullptr;
         }
-        auto opened = std::make_shared<UsbTrace>(file);
+        auto opened = std::make_shared<UsbTrace>(file, [](const std::string& message) {
+            std::fprintf(stderr, "%s\n", message.c_str());
+        });
         if (!opened->IsOpen()) {
             std::fprintf(stderr, "TERMIX_USB_TRACE: не удалось открыть файл %s: %s\n",
                          TerminalText(file).c_str(), opened->Error().c_str());
@@ -131,12 +157,12 @@ void UsbTrace::Close(std::string_view device) {
 }
 
 void UsbTrace::Append(std::string line) {
-    if (m_fd < 0) {
-        return;
-    }
     line += '\n';
     // One write per line: processes that share the file never interleave within a line.
     const std::lock_guard lock(m_mutex);
+    if (m_fd < 0) {
+        return;
+    }
     const char* p = line.data();
     std::size_t left = line.size();
     while (left > 0) {
@@ -145,7 +171,17 @@ void UsbTrace::Append(std::string line) {
             continue;
         }
         if (n <= 0) {
-            return; // a full disk is not the logger's fault: the exchange goes on
+            // A full disk is not the logger's fault: the exchange goes on, untraced, since a
+            // trace with holes would mislead; said once.
+            const int error = n < 0 ? errno : EIO;
+            ::close(m_fd);
+            m_fd = -1;
+            m_error = FileErrorReason(error);
+            if (m_sink) {
+                m_sink("TERMIX_USB_TRACE: не удалось записать в файл " + TerminalText(m_path) +
+                       ": " + m_error + "; запись обмена остановлена.");
+            }
+            return;
         }
         p += n;
         left -= static_cast<std::size_t>(n);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,16 +16,24 @@
 // process that opens the file first writes a comment line ("# ...") saying who it is.
 class UsbTrace {
 public:
-    // Opens file for appending; Error() says why when that failed.
-    explicit UsbTrace(const std::filesystem::path& file);
+    // Where the trace says, once, that it cannot be written any longer.
+    using ErrorSink = std::function<void(const std::string& message)>;
+
+    // Opens file for appending; Error() says why when that failed. Only a regular file (or a
+    // link to one) is a trace: a pipe, a device, a socket or a folder is refused without
+    // waiting on it. The first write that fails ends the trace and is told to sink.
+    explicit UsbTrace(const std::filesystem::path& file, ErrorSink sink = nullptr);
     ~UsbTrace();
     UsbTrace(const UsbTrace&) = delete;
     UsbTrace& operator=(const UsbTrace&) = delete;
 
     // The trace named by TERMIX_USB_TRACE, one for the whole process; null when the variable
-    // is unset or empty, or when the file cannot be opened (said once on stderr).
+    // is unset or empty, or when the file cannot be opened. Both that and a write that fails
+    // later are said once on stderr.
     static std::shared_ptr<UsbTrace> FromEnvironment();
 
+    // For the one thread that opened it: whether the trace is written, and why not (the open
+    // or the first write that failed).
     bool IsOpen() const { return m_fd >= 0; }
     const std::string& Error() const { return m_error; }
 
@@ -42,6 +51,8 @@ private:
     std::mutex m_mutex;
     int m_fd = -1;
     std::string m_error;
+    std::string m_path;
+    ErrorSink m_sink;
 };
 
 // "ok", "read-timeout", ... for a UsbStatus.

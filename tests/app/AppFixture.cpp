@@ -75,6 +75,7 @@ AppEnvironment AppFixture::Environment() {
     env.settingsFile = dir / "loggerconfig.ini";
     env.executableFolder = QString::fromStdString(dir.Path().string());
     env.print.dialogs = &printDialogs;
+    env.print.printSystem = &printSystem;
     env.print.printerNamed = [this](const QString& name) -> std::unique_ptr<QPrinter> {
         const auto it = printers.find(name);
         if (it == printers.end())

@@ -42,6 +42,14 @@ public:
     QPageLayout::Orientation setupOrientation = QPageLayout::Landscape;
 };
 
+// The print system's answers, as told.
+class FakePrintSystem final : public PrintSystem {
+public:
+    QString QueueRefusal(const QPrinter&) override { return queueRefusal; }
+    QString JobRefusal(const QPrinter&) override { return jobRefusal; }
+    QString queueRefusal, jobRefusal;
+};
+
 // Runs the event loop until done() holds or timeoutMs have passed; the final done().
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 3000);
 
@@ -60,6 +68,7 @@ protected:
     RecordingMessageBoxes boxes;
     FakeOpenDialog openDialog;
     FakePrintDialogs printDialogs;
+    FakePrintSystem printSystem;
     // Printers the print switches find by name ("" is the default printer): each prints into
     // the PDF file given here.
     std::map<QString, QString> printers;

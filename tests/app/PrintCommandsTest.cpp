@@ -1,6 +1,7 @@
 // The print commands of the main window and the print switches of the command line, printing
 // into PDF files.
 #include "AppFixture.h"
+#include "app/CupsPrintSystem.h"
 #include "app/MainFrame.h"
 #include "app/QtTranslation.h"
 #include "chart/DataLoggerView.h"
@@ -149,6 +150,57 @@ TEST_F(PrintCommandsTest, RefusedFileEndsThePrintRunAfterItsMessage) {
     EXPECT_EQ(app->PrintSwitchResult().exitCode, 1);
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{" " + gone + " файл не найден."});
     EXPECT_EQ(PdfPageCount(Q(dir / "default.pdf")), -1);
+}
+
+TEST_F(PrintCommandsTest, FileWithoutARecordingPrintsNoBlankPage) {
+    printers = {{QString(), Q(dir / "default.pdf")}};
+    WriteAll(dir / "wrong.rec0", std::string("no recording here"));
+    WriteAll(dir / "empty.rec0", std::string());
+    for (const char* name : {"wrong.rec0", "empty.rec0"}) {
+        const QString file = Q(dir / name);
+        EXPECT_FALSE(StartPrinting({QStringLiteral("--print"), file})) << name;
+        EXPECT_EQ(app->PrintSwitchResult().exitCode, 1) << name;
+        EXPECT_EQ(app->PrintSwitchResult().message,
+                  QStringLiteral("Файл %1 не содержит записи: печатать нечего.").arg(file));
+        EXPECT_EQ(PdfPageCount(Q(dir / "default.pdf")), -1) << name;
+        app.reset();
+    }
+}
+
+TEST_F(PrintCommandsTest, AJobThePrintSystemRefusesIsAFailedPrintWithItsReason) {
+    const QString recording = Q(WriteRecording(dir / "run.rec0", 300));
+    printers = {{QStringLiteral("Office"), Q(dir / "office.pdf")}};
+    const QString stopped = QStringLiteral("Принтер «Office» остановлен: Paused");
+    const QString refused = QStringLiteral(
+        "Система печати не приняла задание для принтера «Office»: The printer is not "
+        "accepting jobs.");
+    struct Case {
+        QString queue, job;
+        int pages; // printed before the refusal was known; -1: nothing
+    };
+    for (const Case& c : {Case{stopped, QString(), -1}, Case{QString(), refused, 1}}) {
+        printSystem.queueRefusal = c.queue;
+        printSystem.jobRefusal = c.job;
+        std::filesystem::remove(dir / "office.pdf");
+        EXPECT_FALSE(
+            StartPrinting({QStringLiteral("--print-to"), QStringLiteral("Office"), recording}));
+        EXPECT_EQ(app->PrintSwitchResult().exitCode, kExitPrintFailed);
+        EXPECT_EQ(app->PrintSwitchResult().message, c.queue.isEmpty() ? c.job : c.queue);
+        EXPECT_EQ(PdfPageCount(Q(dir / "office.pdf")), c.pages);
+        EXPECT_TRUE(boxes.shown.empty());
+        app.reset();
+    }
+}
+
+// A printer that prints into a file has no queue for CUPS to judge.
+TEST(CupsPrintSystemTest, FilePrintersAreNotAskedAbout) {
+    TempDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(Q(dir / "out.pdf"));
+    CupsPrintSystem cups;
+    EXPECT_EQ(cups.QueueRefusal(printer), QString());
+    EXPECT_EQ(cups.JobRefusal(printer), QString());
 }
 
 TEST(PrintSwitchArguments, ParseAndRefuse) {

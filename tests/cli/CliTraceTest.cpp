@@ -1,6 +1,9 @@
 // TERMIX_USB_TRACE at the program's real entry point.
 #include "CliTestSupport.h"
+#include "support/Privileges.h"
 #include "support/RunProgram.h"
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -42,6 +45,63 @@ TEST(CliTrace, ADownloadLeavesEveryTransferInTheTraceFile) {
     EXPECT_EQ(unwritable.exitCode, 0) << "a trace that cannot be written does not stop the work";
     EXPECT_NE(unwritable.err.find("TERMIX_USB_TRACE: не удалось открыть файл"), std::string::npos)
         << unwritable.err;
+}
+
+// Far beyond a download of the example; only a run that waits for ever reaches it.
+constexpr int kHangGuardSeconds = 120;
+
+std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+TEST(CliTrace, ATraceThatCannotBeWrittenIsToldOnceAndTheDownloadGoesOn) {
+    TempDir dir;
+    std::filesystem::copy_file(kExamples / "cold-room.logger", dir / "logger.img");
+    const std::string logger = "TERMIX_SIMULATED_LOGGER=" + (dir / "logger.img").string();
+    const auto download = [&](const std::string& trace, const std::string& output) {
+        return RunProgramWithin(kHangGuardSeconds, TERMIX_CLI_PATH,
+                                {"download", "-o", (dir / output).string()},
+                                {logger, "TERMIX_USB_TRACE=" + trace});
+    };
+
+    // A pipe nobody reads would have held the open for ever.
+    const auto fifo = dir / "trace-fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const Ran piped = download(fifo.string(), "a");
+    ASSERT_FALSE(piped.timedOut) << "the download waited on the pipe";
+    EXPECT_EQ(piped.exitCode, 0) << piped.err;
+    EXPECT_EQ(piped.err, "TERMIX_USB_TRACE: не удалось открыть файл " + fifo.string() +
+                             ": это не обычный файл\n");
+    EXPECT_TRUE(std::filesystem::exists(dir / "a.rec0"));
+
+    // The disk fills up: the trace file is already as large as a file may grow.
+    const auto full = dir / "full.trace";
+    WriteAll(full, std::string());
+    constexpr rlim_t kLimit = 1 << 20; // far above the recording the download writes
+    std::filesystem::resize_file(full, kLimit);
+    Ran filled;
+    {
+        const FileSizeLimit limit(kLimit);
+        filled = download(full.string(), "b");
+    }
+    ASSERT_FALSE(filled.timedOut);
+    EXPECT_EQ(filled.exitCode, 0) << filled.err;
+    EXPECT_EQ(Count(filled.err, "TERMIX_USB_TRACE: не удалось записать в файл " + full.string() +
+                                    ": нет места на диске"),
+              1U)
+        << filled.err;
+    EXPECT_EQ(ReadAll(dir / "b.rec0"), ReadAll(dir / "a.rec0"));
+
+    // The path is shown escaped.
+    const std::string hostile = (dir / "no\x1b]0;owned\x07-folder" / "usb.trace").string();
+    const Ran escaped = download(hostile, "c");
+    EXPECT_EQ(escaped.exitCode, 0);
+    EXPECT_EQ(escaped.err.find('\x1b'), std::string::npos) << escaped.err;
+    EXPECT_NE(escaped.err.find("no\\x1b]0;owned\\x07-folder"), std::string::npos) << escaped.err;
 }
 
 } // namespace

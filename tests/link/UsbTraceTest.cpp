@@ -1,12 +1,17 @@
 #include "link/UsbTrace.h"
 
 #include "link/SimulatedLogger.h"
+#include "support/Privileges.h"
 #include "support/TempDir.h"
 #include "support/TestImages.h"
 
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <regex>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 
 namespace {
 
@@ -74,6 +79,77 @@ TEST(UsbTrace, AppendsToWhatIsThereAndSaysWhenItCannotOpen) {
     EXPECT_FALSE(nowhere.IsOpen());
     EXPECT_FALSE(nowhere.Error().empty());
     nowhere.Close("x"); // harmless
+}
+
+// A pipe, a device, a socket or a folder is no trace: refused at once, never waited on.
+TEST(UsbTrace, OnlyARegularFileOrALinkToOneIsATrace) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    // A reader on the pipe, so that an open that does not refuse it does not hang the test.
+    const int reader = ::open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = (dir / "sock").string();
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    std::filesystem::create_directory(dir / "folder");
+    std::filesystem::create_symlink(dir / "fifo", dir / "link-to-fifo");
+
+    struct Case {
+        std::filesystem::path file;
+        std::string error;
+    };
+    for (const Case& c :
+         {Case{dir / "fifo", "это не обычный файл"},
+          Case{dir / "link-to-fifo", "это не обычный файл"},
+          Case{"/dev/null", "это не обычный файл"}, Case{dir / "sock", "это не обычный файл"},
+          Case{dir / "folder", "это папка, а не файл"}}) {
+        UsbTrace trace(c.file);
+        EXPECT_FALSE(trace.IsOpen()) << c.file;
+        EXPECT_EQ(trace.Error(), c.error) << c.file;
+        trace.Close("x");
+    }
+    char byte = 0;
+    EXPECT_LE(::read(reader, &byte, 1), 0) << "nothing was written into the pipe";
+    ::close(reader);
+    ::close(listener);
+
+    // A link to a regular file is written through and stays a link.
+    WriteAll(dir / "real.trace", std::string());
+    std::filesystem::create_symlink(dir / "real.trace", dir / "link.trace");
+    {
+        UsbTrace trace(dir / "link.trace");
+        ASSERT_TRUE(trace.IsOpen()) << trace.Error();
+        trace.Close("x");
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.trace"));
+    EXPECT_EQ(Lines(dir / "real.trace").size(), 2U);
+}
+
+// A full disk stops the trace and is told once; the transfers themselves go on.
+TEST(UsbTrace, AFailedWriteIsToldOnceAndEndsTheTrace) {
+    TempDir dir;
+    const auto file = dir / "usb.trace";
+    constexpr off_t kLimit = 4096;
+    WriteAll(file, std::string());
+    std::filesystem::resize_file(file, kLimit);
+    std::vector<std::string> told;
+    {
+        const FileSizeLimit limit(kLimit);
+        UsbTrace trace(dir / "usb.trace", [&](const std::string& m) { told.push_back(m); });
+        trace.Open("dev", 0, "");
+        const std::uint8_t bytes[3] = {1, 2, 3};
+        trace.Transfer(UsbTrace::Direction::Out, 1, 3, 3, 0, "", bytes);
+        trace.Close("dev");
+        EXPECT_FALSE(trace.IsOpen());
+    }
+    ASSERT_EQ(told.size(), 1U);
+    EXPECT_EQ(told[0], "TERMIX_USB_TRACE: не удалось записать в файл " + file.string() +
+                           ": нет места на диске; запись обмена остановлена.");
+    EXPECT_EQ(std::filesystem::file_size(file), static_cast<std::uintmax_t>(kLimit));
 }
 
 } // namespace

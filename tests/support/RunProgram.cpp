@@ -2,15 +2,46 @@
 
 #include "support/TempDir.h"
 
+#include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 
 extern char** environ;
 
+namespace {
+
+// Waits for pid; after timeoutSeconds (0: never) kills it. True when it was killed.
+bool WaitFor(pid_t pid, int timeoutSeconds, int& status) {
+    if (timeoutSeconds <= 0) {
+        waitpid(pid, &status, 0);
+        return false;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+} // namespace
+
 Ran RunProgram(const std::string& program, const std::vector<std::string>& args,
                const std::vector<std::string>& extraEnv) {
+    return RunProgramWithin(0, program, args, extraEnv);
+}
+
+Ran RunProgramWithin(int timeoutSeconds, const std::string& program,
+                     const std::vector<std::string>& args,
+                     const std::vector<std::string>& extraEnv) {
     TempDir dir;
     const std::string outPath = (dir / "out").string();
     const std::string errPath = (dir / "err").string();
@@ -48,7 +79,7 @@ Ran RunProgram(const std::string& program, const std::vector<std::string>& args,
         return ran;
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    ran.timedOut = WaitFor(pid, timeoutSeconds, status);
     ran.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     const auto text = [](const std::string& path) {
         const auto bytes = ReadAll(path);

@@ -1,0 +1,11 @@
+#include "app/StreamMessageBoxes.h"
+
+#include "cli/TerminalText.h"
+
+MessageAnswer StreamMessageBoxes::Show(const std::string& text, MessageIcon,
+                                       MessageButtons buttons) {
+    const std::string line = TerminalText(text, true) + '\n';
+    std::fputs(line.c_str(), m_stream);
+    std::fflush(m_stream);
+    return buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
+}
