@@ -1,9 +1,10 @@
-// The exports of the largest recording: the text report (target: 30 ms for 32,767 rows) and
-// the pictures termix-cli export writes.
+// The exports of the largest recording: the text report (target: 30 ms for 32,767 rows), the
+// CSV, both written line by line into the file, and the pictures termix-cli export writes.
 #include "LargestRecording.h"
 #include "chart/ViewSettings.h"
 #include "document/DataLoggerDoc.h"
 #include "export/ChartExport.h"
+#include "export/CsvReport.h"
 #include "export/TextReport.h"
 
 #include <QDir>
@@ -46,6 +47,19 @@ BENCHMARK(BM_WriteTextReport)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly();
+
+// The whole of WriteCsvReport, as above.
+void BM_WriteCsvReport(benchmark::State& state) {
+    CDataLoggerDoc doc;
+    Largest(doc);
+    const QTemporaryDir dir;
+    const std::filesystem::path path = QDir(dir.path()).filePath("samples.csv").toStdString();
+    for (auto _ : state) {
+        if (!WriteCsvReport(path, doc).file.Ok())
+            state.SkipWithError("the CSV could not be written");
+    }
+}
+BENCHMARK(BM_WriteCsvReport)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 
 void BM_RenderBitmap1920x1080(benchmark::State& state) {
     CDataLoggerDoc doc;

@@ -92,6 +92,10 @@ void WarnOfInvertedLimits(const CDataLoggerDoc& doc, CliStreams& io) {
     }
 }
 
+constexpr const char* kCsvTimesUnknownWarning =
+    "Внимание: время значений не вычисляется (время начала записи не является датой или "
+    "выходит за 9999 год); их ячейки time оставлены пустыми.";
+
 bool Written(const FileWriteResult& result, const std::string& path, CliStreams& io) {
     if (!result.Ok()) {
         io.err << TerminalText(FileWriteMessage(result, path)) << '\n';
@@ -131,12 +135,18 @@ int RunReport(const ReportCommand& cmd, const std::function<int()>& systemLangua
         code != kExitOk) {
         return code;
     }
-    const FileWriteResult result =
-        cmd.csv
-            ? WriteCsvReport(cmd.output, doc)
-            : WriteTextReport(cmd.output, doc, cmd.languageId ? *cmd.languageId : systemLanguage());
-    if (!Written(result, cmd.output, io)) {
+    CsvWriteResult result;
+    if (cmd.csv) {
+        result = WriteCsvReport(cmd.output, doc);
+    } else {
+        result.file =
+            WriteTextReport(cmd.output, doc, cmd.languageId ? *cmd.languageId : systemLanguage());
+    }
+    if (!Written(result.file, cmd.output, io)) {
         return kExitFailed;
+    }
+    if (result.times == CsvTimes::SomeUnknown) {
+        io.err << kCsvTimesUnknownWarning << '\n';
     }
     const ChartWindow window = doc.Window();
     io.out << "Отчет о значениях " << window.first << "..." << window.last << " записан в "

@@ -4,50 +4,71 @@
 #include "recording/LoggerConfig.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 namespace {
 
-// "2024-02-28T22:05:00"; printf's own digits for a stamp off the calendar.
-void AppendIsoTime(std::string& out, const CivilDateTime& t) {
-    char buf[96];
-    const int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month,
-                                t.day, t.hour, t.minute, t.second);
-    out.append(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
+// "2024-02-28T22:05:00"; nothing for a time that cannot be told. Gives the end.
+char* PutIsoTime(char* p, char* end, const CivilDateTime& t) {
+    if (!IsValid(t)) {
+        return p;
+    }
+    const int n =
+        std::snprintf(p, static_cast<std::size_t>(end - p), "%04d-%02d-%02dT%02d:%02d:%02d", t.year,
+                      t.month, t.day, t.hour, t.minute, t.second);
+    return n > 0 ? p + n : p;
+}
+
+char* PutInt(char* p, char* end, long long v) {
+    return std::to_chars(p, end, v).ptr;
 }
 
 // Tenths of a degree as "-12.3": integer digits, so no locale can change the point.
-void AppendTenths(std::string& out, int tenths) {
+char* PutTenths(char* p, char* end, int tenths) {
     if (tenths < 0) {
-        out += '-';
+        *p++ = '-';
     }
     const int magnitude = tenths < 0 ? -tenths : tenths;
-    out += std::to_string(magnitude / 10);
-    out += '.';
-    out += static_cast<char>('0' + magnitude % 10);
+    p = PutInt(p, end, magnitude / 10);
+    *p++ = '.';
+    *p++ = static_cast<char>('0' + magnitude % 10);
+    return p;
 }
 
 } // namespace
 
-std::string CsvReportBytes(const LoggerConfig& config, std::span<const std::int16_t> samples,
-                           int first, int last) {
-    std::string out =
-        IsFahrenheit(config) ? "index,time,temperature_F\n" : "index,time,temperature_C\n";
+CsvTimes StreamCsvReport(ByteSink& sink, const LoggerConfig& config,
+                         std::span<const std::int16_t> samples, int first, int last) {
+    sink.Write(IsFahrenheit(config) ? "index,time,temperature_F\n" : "index,time,temperature_C\n");
+    CsvTimes times = CsvTimes::AllTold;
     const int count = static_cast<int>(samples.size());
     const int from = std::max(first, 1);
     const int to = std::min(last, count);
-    if (to >= from) {
-        out.reserve(out.size() + static_cast<std::size_t>(to - from + 1) * 34);
-    }
+    char row[96];
+    char* const end = row + sizeof row;
     for (int k = from; k <= to; ++k) {
-        out += std::to_string(k - first + 1);
-        out += ',';
-        AppendIsoTime(out, SampleTime(config, k));
-        out += ',';
-        AppendTenths(out, samples[static_cast<std::size_t>(k - 1)]);
-        out += '\n';
+        const CivilDateTime t = SampleTime(config, k);
+        if (!IsValid(t)) {
+            times = CsvTimes::SomeUnknown;
+        }
+        char* p = PutInt(row, end, static_cast<long long>(k) - first + 1);
+        *p++ = ',';
+        p = PutIsoTime(p, end, t);
+        *p++ = ',';
+        p = PutTenths(p, end, samples[static_cast<std::size_t>(k - 1)]);
+        *p++ = '\n';
+        sink.Write(std::string_view(row, static_cast<std::size_t>(p - row)));
     }
-    return out;
+    return times;
+}
+
+std::string CsvReportBytes(const LoggerConfig& config, std::span<const std::int16_t> samples,
+                           int first, int last) {
+    const long long rows = last >= first ? static_cast<long long>(last) - first + 1 : 0;
+    StringSink sink(static_cast<std::size_t>(64 + std::min<long long>(rows, 1 << 20) * 34));
+    StreamCsvReport(sink, config, samples, first, last);
+    return sink.Take();
 }
 
 std::string CsvReport(const CDataLoggerDoc& doc) {
@@ -55,6 +76,12 @@ std::string CsvReport(const CDataLoggerDoc& doc) {
     return CsvReportBytes(doc.m_config, doc.Samples(), window.first, window.last);
 }
 
-FileWriteResult WriteCsvReport(const std::filesystem::path& path, const CDataLoggerDoc& doc) {
-    return WriteFileAtomically(path, CsvReport(doc));
+CsvWriteResult WriteCsvReport(const std::filesystem::path& path, const CDataLoggerDoc& doc) {
+    const ChartWindow window = doc.Window();
+    CsvWriteResult result;
+    result.file = StreamFileAtomically(path, [&](FileSink& sink) {
+        result.times =
+            StreamCsvReport(sink, doc.m_config, doc.Samples(), window.first, window.last);
+    });
+    return result;
 }

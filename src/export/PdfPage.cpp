@@ -6,6 +6,19 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+QString PdfMetadataText(const QString& text) {
+    QString safe = text;
+    for (QChar& c : safe) {
+        const char16_t unit = c.unicode();
+        if (unit < 0x20 || (unit >= 0x7F && unit <= 0x9F)) {
+            c = u' ';
+        } else if ((unit & 0xFF) == 0x0D || (unit >> 8) == 0x0D) {
+            c = QChar::ReplacementCharacter;
+        }
+    }
+    return safe;
+}
+
 std::string OnePagePdf(QPageLayout::Orientation orientation, const QString& title,
                        const std::function<void(QPdfWriter& writer, QPainter& painter)>& draw) {
     QByteArray bytes;
@@ -18,7 +31,7 @@ std::string OnePagePdf(QPageLayout::Orientation orientation, const QString& titl
             QPageLayout(QPageSize(QPageSize::A4), orientation, QMarginsF(0, 0, 0, 0)));
         writer.setCreator(QStringLiteral("Termix"));
         if (!title.isEmpty())
-            writer.setTitle(title);
+            writer.setTitle(PdfMetadataText(title));
         QPainter painter(&writer);
         draw(writer, painter);
     } // the painter ends the page and the writer the file before the bytes are taken

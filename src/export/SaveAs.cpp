@@ -56,7 +56,7 @@ FileWriteResult WriteChosenType(const std::string& path, SaveFileType type,
             path, SummaryPdfBytes(doc, settings, SummarySourceOf(doc, clock.Now())));
     }
     case SaveFileType::Csv:
-        return WriteCsvReport(path, doc);
+        return WriteCsvReport(path, doc).file; // the chart already shows "--" for such times
     case SaveFileType::Text:
     case SaveFileType::Excel:
     case SaveFileType::All:

@@ -30,14 +30,20 @@ QString Q(const std::string& utf8) {
     return QString::fromStdString(utf8);
 }
 
+// The sample's time, none when the recording's clock stamp makes it no date.
+std::optional<CivilDateTime> ToldTime(const LoggerConfig& config, int sample) {
+    const CivilDateTime t = SampleTime(config, sample);
+    return IsValid(t) ? std::optional(t) : std::nullopt;
+}
+
 QStringList HeaderLines(const CDataLoggerDoc& doc, const SummarySource& source) {
     const LoggerConfig& config = doc.m_config;
     const ChartWindow window = doc.Window();
     const std::string unit = IsFahrenheit(config) ? "°F" : "°C";
     QStringList lines;
     lines << Q("Логгер: " + LoggerName(config));
-    lines << Q("Начало: " + StampText(SampleTime(config, window.first)) +
-               "   Конец: " + StampText(SampleTime(config, window.last)));
+    lines << Q("Начало: " + StampText(ToldTime(config, window.first)) +
+               "   Конец: " + StampText(ToldTime(config, window.last)));
     lines << Q("Период: " + std::to_string(config.periodSec) + " с   Значений: " +
                std::to_string(window.last - window.first + 1) + "   Единицы: " + unit);
     lines << Q("Границы: нижняя " + OneDecimalText(static_cast<double>(config.tempLowAlarm)) + " " +

@@ -4,6 +4,7 @@
 #include "document/DataLoggerDoc.h"
 #include "recording/LoggerConfig.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <string_view>
@@ -55,11 +56,13 @@ void AppendUtf16(std::string& out, std::string_view utf8) {
     }
 }
 
-void AppendAsciiUtf16(std::string& out, std::string_view ascii) {
+// ASCII to UTF-16LE: out must have room for twice the bytes. Gives the end of what it wrote.
+char* PutAsciiUtf16(char* out, std::string_view ascii) {
     for (const char c : ascii) {
-        out.push_back(c);
-        out.push_back('\0');
+        *out++ = c;
+        *out++ = '\0';
     }
+    return out;
 }
 
 // "%.1f" in the C locale whatever the process's locale.
@@ -69,11 +72,28 @@ std::string FixedOneDecimal(double v) {
     return ec == std::errc() ? std::string(buf, end) : std::string();
 }
 
-std::string DateTimeText(const char* format, const CivilDateTime& a, const CivilDateTime& b) {
-    char buf[160];
-    std::snprintf(buf, sizeof buf, format, a.day, a.month, a.year, a.hour, a.minute, a.second,
-                  b.day, b.month, b.year, b.hour, b.minute, b.second);
+// "dd-mm-yyyy hh:mm:ss", or "--" for a time that cannot be told.
+std::string StampCell(const CivilDateTime& t) {
+    if (!IsValid(t)) {
+        return "--";
+    }
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%02d-%02d-%04d %02d:%02d:%02d", t.day, t.month, t.year, t.hour,
+                  t.minute, t.second);
     return buf;
+}
+
+// The name as one cell of the header line: a tab or a line break in it would start a cell
+// or a row of its own in a spreadsheet, where a leading "=" makes a formula. Other names
+// stay as they are.
+std::string NameCell(const LoggerConfig& config) {
+    std::string name = LoggerName(config);
+    for (char& c : name) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            c = ' ';
+        }
+    }
+    return name;
 }
 
 // Writes v with at least width digits, zero-filled, as "%0*d" does for v >= 0.
@@ -93,22 +113,20 @@ char* PutDigits(char* p, int v, int width) {
     return p;
 }
 
-// "%5d\t%02d-%02d-%04d\t%02d:%02d:%02d\t" and the value with one decimal.
-std::size_t FormatRow(char* buf, std::size_t size, int row, const CivilDateTime& t, int sample,
-                      char separator) {
+// "%5d\t%02d-%02d-%04d\t%02d:%02d:%02d\t" and the value with one decimal; "--" in the date
+// and time cells when the time cannot be told. row >= 1.
+std::size_t FormatRow(char* buf, int row, const CivilDateTime& t, int sample, char separator) {
     char* p = buf;
-    const bool plain = row >= 0 && t.year >= 0 && t.month >= 0 && t.day >= 0 && t.hour >= 0 &&
-                       t.minute >= 0 && t.second >= 0;
-    if (plain) {
-        char digits[12];
-        char* end = PutDigits(digits, row, 1);
-        for (auto n = end - digits; n < 5; ++n) {
-            *p++ = ' ';
-        }
-        for (char* d = digits; d != end; ++d) {
-            *p++ = *d;
-        }
-        *p++ = '\t';
+    char digits[12];
+    char* end = PutDigits(digits, row, 1);
+    for (auto n = end - digits; n < 5; ++n) {
+        *p++ = ' ';
+    }
+    for (char* d = digits; d != end; ++d) {
+        *p++ = *d;
+    }
+    *p++ = '\t';
+    if (IsValid(t)) {
         p = PutDigits(p, t.day, 2);
         *p++ = '-';
         p = PutDigits(p, t.month, 2);
@@ -120,13 +138,14 @@ std::size_t FormatRow(char* buf, std::size_t size, int row, const CivilDateTime&
         p = PutDigits(p, t.minute, 2);
         *p++ = ':';
         p = PutDigits(p, t.second, 2);
-        *p++ = '\t';
     } else {
-        // A stamp off the calendar: printf's own rendering of the odd fields.
-        const int n = std::snprintf(p, size, "%5d\t%02d-%02d-%04d\t%02d:%02d:%02d\t", row, t.day,
-                                    t.month, t.year, t.hour, t.minute, t.second);
-        p += n > 0 ? n : 0;
+        *p++ = '-';
+        *p++ = '-';
+        *p++ = '\t';
+        *p++ = '-';
+        *p++ = '-';
     }
+    *p++ = '\t';
     // sample / 10 with "%.1f": the tenths are exact, so integer digits give the same text.
     if (sample < 0) {
         *p++ = '-';
@@ -151,20 +170,14 @@ bool ReportUsesDecimalComma(int languageId) {
     return false;
 }
 
-std::string TextReportBytes(const LoggerConfig& config, std::span<const std::int16_t> samples,
-                            int first, int last, int languageId) {
-    std::string out;
-    const long long rows = last >= first ? static_cast<long long>(last) - first + 1 : 0;
-    out.reserve(static_cast<std::size_t>(2 + 1200 + rows * 2 * 40));
-    out += "\xFF\xFE";
+void StreamTextReport(ByteSink& sink, const LoggerConfig& config,
+                      std::span<const std::int16_t> samples, int first, int last, int languageId) {
+    sink.Write("\xFF\xFE");
 
-    const CivilDateTime begin = SampleTime(config, first);
-    const CivilDateTime end = SampleTime(config, last);
     std::string header;
-    header += ">>Имя логгера:" + LoggerName(config) + "\r\n";
-    header += DateTimeText(">>НАЧАЛО:%02d-%02d-%04d %02d:%02d:%02d   "
-                           "КОНЕЦ:%02d-%02d-%04d %02d:%02d:%02d\r\n",
-                           begin, end);
+    header += ">>Имя логгера:" + NameCell(config) + "\r\n";
+    header += ">>НАЧАЛО:" + StampCell(SampleTime(config, first)) +
+              "   КОНЕЦ:" + StampCell(SampleTime(config, last)) + "\r\n";
     header += ">>Количество точек регистрации:" + std::to_string(last - first + 1) + "\r\n";
     header +=
         ">>Период регистрации:" + std::to_string(static_cast<std::int32_t>(config.periodSec)) +
@@ -177,17 +190,29 @@ std::string TextReportBytes(const LoggerConfig& config, std::span<const std::int
               ")\r\n";
     header += std::string(94, '-') + "\r\n";
     header += "No.  \tДАТА      \tВРЕМЯ    \tТЕМП.\r\n";
-    AppendUtf16(out, header);
+    std::string header16;
+    AppendUtf16(header16, header);
+    sink.Write(header16);
 
+    // One row at a time: the sink decides how much it gathers before it writes.
     const char separator = ReportUsesDecimalComma(languageId) ? ',' : '.';
     const int count = static_cast<int>(samples.size());
-    char row[128];
+    char row[64];
+    char row16[2 * sizeof row];
     for (int k = std::max(first, 1); k <= last && k <= count; ++k) {
-        const std::size_t n = FormatRow(row, sizeof row, k - first + 1, SampleTime(config, k),
+        const std::size_t n = FormatRow(row, k - first + 1, SampleTime(config, k),
                                         samples[static_cast<std::size_t>(k - 1)], separator);
-        AppendAsciiUtf16(out, std::string_view(row, n));
+        const char* end = PutAsciiUtf16(row16, std::string_view(row, n));
+        sink.Write(std::string_view(row16, static_cast<std::size_t>(end - row16)));
     }
-    return out;
+}
+
+std::string TextReportBytes(const LoggerConfig& config, std::span<const std::int16_t> samples,
+                            int first, int last, int languageId) {
+    const long long rows = last >= first ? static_cast<long long>(last) - first + 1 : 0;
+    StringSink sink(static_cast<std::size_t>(2 + 1200 + std::min<long long>(rows, 1 << 20) * 80));
+    StreamTextReport(sink, config, samples, first, last, languageId);
+    return sink.Take();
 }
 
 std::string TextReport(const CDataLoggerDoc& doc, int languageId) {
@@ -197,5 +222,8 @@ std::string TextReport(const CDataLoggerDoc& doc, int languageId) {
 
 FileWriteResult WriteTextReport(const std::filesystem::path& path, const CDataLoggerDoc& doc,
                                 int languageId) {
-    return WriteFileAtomically(path, TextReport(doc, languageId));
+    const ChartWindow window = doc.Window();
+    return StreamFileAtomically(path, [&](FileSink& sink) {
+        StreamTextReport(sink, doc.m_config, doc.Samples(), window.first, window.last, languageId);
+    });
 }

@@ -11,38 +11,46 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The file the bytes really belong to: every link on the way is followed, so a link to a
-// link still ends at the file and all the links survive.
-fs::path ResolveTarget(const fs::path& path) {
-    std::error_code ec;
-    if (!fs::is_symlink(path, ec)) {
-        return path;
-    }
-    const fs::path resolved = fs::weakly_canonical(path, ec);
-    return ec ? path : resolved;
-}
+// As many links in a row as the kernel itself follows before it reports a loop.
+constexpr int kMaxLinks = 40;
 
-bool WriteFully(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
+// The file the bytes really belong to: every link on the way is followed, a dangling one too,
+// so the file is made or replaced where the last link points and all the links survive.
+// Gives 0, or ELOOP for a chain that does not end.
+int ResolveTarget(const fs::path& path, fs::path& target) {
+    fs::path current = path;
+    for (int links = 0; links <= kMaxLinks; ++links) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            target = current;
+            return 0;
         }
-        if (n <= 0) {
-            if (n == 0) {
-                errno = EIO;
-            }
-            return false;
+        std::error_code ec;
+        const fs::path next = fs::read_symlink(current, ec);
+        if (ec) {
+            return ec.value();
         }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
+        current = next.is_absolute() ? next : current.parent_path() / next;
     }
-    return true;
+    return ELOOP;
 }
 
 mode_t NewFileMode() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
+}
+
+// Root replacing a user's file hands the new one back to that user. Anyone else keeps what
+// the system lets them give, the group at least when they belong to it; what cannot be given
+// stays the writer's, and the file is written all the same.
+void KeepOwner(int fd, const struct stat& old) {
+    if (old.st_uid == ::geteuid() && old.st_gid == ::getegid()) {
+        return;
+    }
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    }
 }
 
 void SyncFolder(const fs::path& folder) {
@@ -56,11 +64,108 @@ FileWriteResult Failed(int error) {
     return {error != 0 ? error : EIO, false};
 }
 
+// The temporary file in the target's folder. Its name is short, so that a target whose own
+// name is as long as the system allows still has room beside it. Unless it has been renamed
+// into place, it is gone when this ends, also when the producer throws.
+class Temporary {
+public:
+    explicit Temporary(const fs::path& folder)
+        : m_path((folder / ".termix-XXXXXX").string()), m_fd(::mkostemp(m_path.data(), O_CLOEXEC)),
+          m_created(m_fd >= 0) {}
+    ~Temporary() {
+        Close();
+        if (m_created && !m_renamed) {
+            ::unlink(m_path.c_str());
+        }
+    }
+    Temporary(const Temporary&) = delete;
+    Temporary& operator=(const Temporary&) = delete;
+
+    int Fd() const { return m_fd; }
+
+    int Close() {
+        if (m_fd < 0) {
+            return 0;
+        }
+        const int result = ::close(m_fd);
+        m_fd = -1;
+        return result;
+    }
+
+    // Gives 0 or the errno of the rename.
+    int RenameTo(const fs::path& target) {
+        if (::rename(m_path.c_str(), target.c_str()) != 0) {
+            return errno;
+        }
+        m_renamed = true;
+        return 0;
+    }
+
+private:
+    std::string m_path;
+    int m_fd;
+    bool m_created;
+    bool m_renamed = false;
+};
+
 } // namespace
+
+FileSink::FileSink(int fd) : m_fd(fd) {
+    m_buffer.reserve(kBufferSize);
+}
+
+void FileSink::Write(std::string_view bytes) {
+    if (m_error != 0) {
+        return;
+    }
+    if (m_buffer.size() + bytes.size() > kBufferSize) {
+        if (!WriteOut(m_buffer)) {
+            return;
+        }
+        m_buffer.clear();
+        if (bytes.size() >= kBufferSize) {
+            WriteOut(bytes);
+            return;
+        }
+    }
+    m_buffer.append(bytes);
+}
+
+int FileSink::Flush() {
+    if (m_error == 0 && WriteOut(m_buffer)) {
+        m_buffer.clear();
+    }
+    return m_error;
+}
+
+bool FileSink::WriteOut(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(m_fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            m_error = n == 0 || errno == 0 ? EIO : errno;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
 
 FileWriteResult WriteFileAtomically(const fs::path& path, std::string_view bytes,
                                     bool createFolders) {
-    const fs::path target = ResolveTarget(path);
+    return StreamFileAtomically(
+        path, [bytes](FileSink& sink) { sink.Write(bytes); }, createFolders);
+}
+
+FileWriteResult StreamFileAtomically(const fs::path& path,
+                                     const std::function<void(FileSink&)>& produce,
+                                     bool createFolders) {
+    fs::path target;
+    if (const int error = ResolveTarget(path, target); error != 0) {
+        return Failed(error);
+    }
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     if (createFolders) {
         std::error_code ec;
@@ -69,7 +174,12 @@ FileWriteResult WriteFileAtomically(const fs::path& path, std::string_view bytes
 
     mode_t mode = NewFileMode();
     struct stat old {};
-    if (::stat(target.c_str(), &old) == 0) {
+    const bool replacing = ::stat(target.c_str(), &old) == 0;
+    if (!replacing && errno != ENOENT) {
+        // A loop in the folders on the way, a name too long, a folder we may not search.
+        return Failed(errno);
+    }
+    if (replacing) {
         if (S_ISDIR(old.st_mode)) {
             return Failed(EISDIR);
         }
@@ -83,23 +193,27 @@ FileWriteResult WriteFileAtomically(const fs::path& path, std::string_view bytes
         mode = old.st_mode & 07777;
     }
 
-    std::string temporary = target.string() + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
+    Temporary temporary(folder);
+    if (temporary.Fd() < 0) {
         return Failed(errno);
     }
-    int error = 0;
-    if (!WriteFully(fd, bytes) || ::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) {
+    FileSink sink(temporary.Fd());
+    produce(sink);
+    int error = sink.Flush();
+    if (error == 0 && replacing) {
+        // Before the mode: a change of owner clears the set-user and set-group bits.
+        KeepOwner(temporary.Fd(), old);
+    }
+    if (error == 0 && (::fchmod(temporary.Fd(), mode) != 0 || ::fsync(temporary.Fd()) != 0)) {
         error = errno;
     }
-    if (::close(fd) != 0 && error == 0) {
+    if (temporary.Close() != 0 && error == 0) {
         error = errno;
     }
-    if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) {
-        error = errno;
+    if (error == 0) {
+        error = temporary.RenameTo(target);
     }
     if (error != 0) {
-        ::unlink(temporary.c_str());
         return Failed(error);
     }
     // The rename is only durable once the folder itself is on disk.

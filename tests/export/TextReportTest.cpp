@@ -4,6 +4,7 @@
 #include "platform/Cp1251.h"
 #include "support/ConfigBuilder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -146,4 +147,75 @@ TEST(TextReport, RowNumbersOfTheLargestRun) {
     ASSERT_EQ(lines.size(), 8U + 32767U);
     EXPECT_EQ(lines[8 + 9998].substr(0, 6), u" 9999\t");
     EXPECT_EQ(lines.back(), u"32767\t28-03-2015\t04:06:00\t21,5");
+}
+
+namespace {
+
+// Remembers how the bytes arrived instead of keeping them.
+class MeasuringSink final : public ByteSink {
+public:
+    void Write(std::string_view bytes) override {
+        largest = std::max(largest, bytes.size());
+        total += bytes.size();
+        ++writes;
+    }
+    std::size_t largest = 0;
+    std::size_t total = 0;
+    std::size_t writes = 0;
+};
+
+} // namespace
+
+// "--" as the chart and the statistics show it: a stamp that is no date has no times, and a
+// run that crosses the year 9999 loses them from there on.
+TEST(TextReport, TimesThatCannotBeToldAreDashes) {
+    LoggerConfig noDate = ExampleConfig();
+    SetClockStamp(noDate, {2015, 13, 32, 25, 61, 61});
+    const auto lines =
+        Lines(TextReportBytes(noDate, std::vector<std::int16_t>{10, -5}, 1, 2, 1049));
+    ASSERT_EQ(lines.size(), 10U);
+    EXPECT_EQ(lines[1], u">>НАЧАЛО:--   КОНЕЦ:--");
+    EXPECT_EQ(lines[8], u"    1\t--\t--\t1,0");
+    EXPECT_EQ(lines[9], u"    2\t--\t--\t-0,5");
+
+    const LoggerConfig late = ConfigBuilder().Stamp({9999, 12, 31, 23, 58, 0}).Period(60);
+    const auto lateLines =
+        Lines(TextReportBytes(late, std::vector<std::int16_t>{1, 2, 3}, 1, 3, 1033));
+    ASSERT_EQ(lateLines.size(), 11U);
+    EXPECT_EQ(lateLines[1], u">>НАЧАЛО:31-12-9999 23:58:00   КОНЕЦ:--");
+    EXPECT_EQ(lateLines[9], u"    2\t31-12-9999\t23:59:00\t0.2");
+    EXPECT_EQ(lateLines[10], u"    3\t--\t--\t0.3");
+}
+
+// The .xls report is this text: a tab or a line break in the name would give it a cell of its
+// own, where "=" starts a formula. A name without them is kept byte for byte, signs and all.
+TEST(TextReport, TheNameStaysOneCellOfItsLine) {
+    struct Case {
+        const char* name;
+        const char16_t* line;
+    };
+    const Case cases[] = {
+        {"\t=1+1", u">>Имя логгера: =1+1"},
+        {"A\r\n@SUM(1)", u">>Имя логгера:A  @SUM(1)"},
+        {"x\n-2+3\x01\x7F", u">>Имя логгера:x -2+3  "},
+        {"=Склад+1", u">>Имя логгера:=Склад+1"},
+        {"-20 морозильник", u">>Имя логгера:-20 морозильник"},
+        {"@+", u">>Имя логгера:@+"},
+    };
+    for (const Case& c : cases) {
+        const LoggerConfig config = ConfigBuilder().Name(c.name).Stamp({2015, 3, 5, 10, 0, 0});
+        const auto lines = Lines(TextReportBytes(config, std::vector<std::int16_t>{1}, 1, 1, 1033));
+        ASSERT_EQ(lines.size(), 9U) << c.name;
+        EXPECT_EQ(lines[0], c.line) << c.name;
+    }
+}
+
+// The largest run reaches the sink a line at a time: nothing holds the whole report.
+TEST(TextReport, IsProducedLineByLine) {
+    const std::vector<std::int16_t> samples(32767, 215);
+    MeasuringSink sink;
+    StreamTextReport(sink, ExampleConfig(), samples, 1, 32767, 1049);
+    EXPECT_EQ(sink.total, TextReportBytes(ExampleConfig(), samples, 1, 32767, 1049).size());
+    EXPECT_EQ(sink.writes, 2U + 32767U); // the mark, the header, then the rows
+    EXPECT_LE(sink.largest, 1024U);
 }

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -139,5 +140,146 @@ TEST(AtomicFile, AReadOnlyFileIsNotReplaced) {
               }),
               0);
     EXPECT_EQ(Text(dir / "locked.txt"), "keep me");
+    EXPECT_EQ(EntriesIn(dir.Path()), 1U);
+}
+
+// The link is kept and the file it names is made, through a chain of links too.
+TEST(AtomicFile, ADanglingLinkIsWrittenThrough) {
+    TempDir dir;
+    fs::create_directory(dir / "store");
+    fs::create_symlink(dir / "store" / "made.txt", dir / "absolute");
+    fs::create_symlink("store/chained.txt", dir / "relative");
+    fs::create_symlink("relative", dir / "outer");
+    ASSERT_TRUE(WriteFileAtomically(dir / "absolute", "one").Ok());
+    ASSERT_TRUE(WriteFileAtomically(dir / "outer", "two").Ok());
+    for (const char* link : {"absolute", "relative", "outer"}) {
+        EXPECT_TRUE(fs::is_symlink(dir / link)) << link;
+    }
+    EXPECT_EQ(Text(dir / "store" / "made.txt"), "one");
+    EXPECT_EQ(Text(dir / "store" / "chained.txt"), "two");
+    EXPECT_EQ(EntriesIn(dir / "store"), 2U);
+    EXPECT_EQ(EntriesIn(dir.Path()), 4U);
+}
+
+TEST(AtomicFile, ALinkLoopIsRefusedAndLeftAsItIs) {
+    TempDir dir;
+    fs::create_symlink("self", dir / "self");
+    fs::create_symlink("pong", dir / "ping");
+    fs::create_symlink("ping", dir / "pong");
+    fs::create_symlink("self/file.txt", dir / "inside");
+    for (const char* name : {"self", "ping", "inside"}) {
+        const FileWriteResult result = WriteFileAtomically(dir / name, "bytes");
+        EXPECT_EQ(result.error, ELOOP) << name;
+        EXPECT_EQ(FileWriteMessage(result, "/x/loop"), "/x/loop contains an invalid path.");
+    }
+    for (const char* name : {"self", "ping", "pong", "inside"}) {
+        EXPECT_TRUE(fs::is_symlink(dir / name)) << name;
+    }
+    EXPECT_EQ(EntriesIn(dir.Path()), 4U);
+}
+
+// The temporary beside the file must fit where the file's own name just fits.
+TEST(AtomicFile, NamesUpToTheSystemsLimitCanBeWrittenAndReplaced) {
+    TempDir dir;
+    for (const std::size_t length : {249U, 250U, 254U, 255U}) {
+        const fs::path path = dir / std::string(length, 'n');
+        ASSERT_TRUE(WriteFileAtomically(path, "first").Ok()) << length;
+        ASSERT_TRUE(WriteFileAtomically(path, "second").Ok()) << length;
+        EXPECT_EQ(Text(path), "second") << length;
+        fs::remove(path);
+    }
+    const FileWriteResult tooLong = WriteFileAtomically(dir / std::string(256, 'n'), "x");
+    EXPECT_EQ(tooLong.error, ENAMETOOLONG);
+    EXPECT_EQ(EntriesIn(dir.Path()), 0U);
+}
+
+// Root tidying up a user's files must not hand them over to root.
+TEST(AtomicFile, RootReplacingAUsersFileKeepsItsOwnerGroupAndMode) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root may give a file to another user";
+    }
+    TempDir dir;
+    const fs::path path = dir / "users.txt";
+    WriteAll(path, "old");
+    ASSERT_EQ(::chown(path.c_str(), 4321, 8765), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    ASSERT_TRUE(WriteFileAtomically(path, "new").Ok());
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4321U);
+    EXPECT_EQ(st.st_gid, 8765U);
+    EXPECT_EQ(st.st_mode & 07777, 0640U);
+    EXPECT_EQ(Text(path), "new");
+    EXPECT_EQ(EntriesIn(dir.Path()), 1U);
+}
+
+// A user who may write another's file but not give a file away still gets the bytes written.
+TEST(AtomicFile, AnOwnerThatCannotBeKeptDoesNotStopTheWrite) {
+    TempDir dir;
+    ::chmod(dir.Path().c_str(), 0777);
+    const fs::path path = dir / "shared.txt";
+    WriteAll(path, "old");
+    ::chmod(path.c_str(), 0666);
+
+    EXPECT_EQ(RunUnprivileged([&] { return WriteFileAtomically(path, "new").Ok() ? 0 : 1; }), 0);
+    EXPECT_EQ(Text(path), "new");
+    EXPECT_EQ(Mode(path), static_cast<fs::perms>(0666));
+    EXPECT_EQ(EntriesIn(dir.Path()), 1U);
+}
+
+// What the producer writes is on its way to disk while it still produces: the sink holds no
+// more than its buffer, whatever the size of the file.
+TEST(AtomicFile, StreamedBytesReachTheTemporaryAsTheyAreProduced) {
+    TempDir dir;
+    WriteAll(dir / "big.bin", "old");
+    const std::string piece(1000, 'p');
+    constexpr std::size_t kPieces = 1000;
+    std::uintmax_t seenOnDisk = 0;
+    const FileWriteResult result = StreamFileAtomically(dir / "big.bin", [&](FileSink& sink) {
+        for (std::size_t i = 0; i < kPieces; ++i) {
+            sink.Write(piece);
+        }
+        for (const auto& entry : fs::directory_iterator(dir.Path())) {
+            if (entry.path().filename() != "big.bin") {
+                seenOnDisk = entry.file_size();
+            }
+        }
+        EXPECT_EQ(Text(dir / "big.bin"), "old");
+    });
+    ASSERT_TRUE(result.Ok());
+    EXPECT_GE(seenOnDisk, piece.size() * kPieces - FileSink::kBufferSize);
+    EXPECT_EQ(fs::file_size(dir / "big.bin"), piece.size() * kPieces);
+    EXPECT_EQ(EntriesIn(dir.Path()), 1U);
+}
+
+// After the first failed write the sink says so and takes nothing more; the producer may
+// stop early or go on, the old file stays whole either way. A producer that throws leaves
+// nothing behind either.
+TEST(AtomicFile, AStreamThatFailsOrThrowsLeavesTheOldFileWhole) {
+    TempDir dir;
+    WriteAll(dir / "run.bin", "old contents");
+    FileWriteResult result;
+    bool failedSeen = false;
+    {
+        const FileSizeLimit limit(100000);
+        result = StreamFileAtomically(dir / "run.bin", [&](FileSink& sink) {
+            for (int i = 0; i < 500; ++i) {
+                sink.Write(std::string(1000, 'z'));
+            }
+            failedSeen = sink.Failed();
+        });
+    }
+    EXPECT_TRUE(failedSeen);
+    EXPECT_EQ(result.error, EFBIG);
+    EXPECT_EQ(Text(dir / "run.bin"), "old contents");
+    EXPECT_EQ(EntriesIn(dir.Path()), 1U);
+
+    EXPECT_THROW(StreamFileAtomically(dir / "run.bin",
+                                      [](FileSink& sink) {
+                                          sink.Write(std::string(200000, 'y'));
+                                          throw std::runtime_error("producer gave up");
+                                      }),
+                 std::runtime_error);
+    EXPECT_EQ(Text(dir / "run.bin"), "old contents");
     EXPECT_EQ(EntriesIn(dir.Path()), 1U);
 }
