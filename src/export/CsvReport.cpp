@@ -39,8 +39,10 @@ std::string CsvReportBytes(const LoggerConfig& config, std::span<const std::int1
     if (to >= from) {
         out.reserve(out.size() + static_cast<std::size_t>(to - from + 1) * 34);
     }
-    for (int k = from; k <= to; ++k) {
-        out += std::to_string(k - first + 1);
+    // In 64 bits, so a last sample at the largest int never steps past it.
+    for (std::int64_t sample = from; sample <= to; ++sample) {
+        const int k = static_cast<int>(sample);
+        out += std::to_string(std::int64_t{k} - first + 1);
         out += ',';
         AppendIsoTime(out, SampleTime(config, k));
         out += ',';

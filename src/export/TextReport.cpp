@@ -182,7 +182,9 @@ std::string TextReportBytes(const LoggerConfig& config, std::span<const std::int
     const char separator = ReportUsesDecimalComma(languageId) ? ',' : '.';
     const int count = static_cast<int>(samples.size());
     char row[128];
-    for (int k = std::max(first, 1); k <= last && k <= count; ++k) {
+    // In 64 bits, so a last sample at the largest int never steps past it.
+    for (std::int64_t sample = std::max(first, 1); sample <= last && sample <= count; ++sample) {
+        const int k = static_cast<int>(sample);
         const std::size_t n = FormatRow(row, sizeof row, k - first + 1, SampleTime(config, k),
                                         samples[static_cast<std::size_t>(k - 1)], separator);
         AppendAsciiUtf16(out, std::string_view(row, n));
