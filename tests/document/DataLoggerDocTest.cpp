@@ -181,6 +181,11 @@ TEST_F(DocumentTest, SamplesDecideTheCountWhenTheBlockDisagrees) {
     EXPECT_EQ(doc.Count(), 3);
     EXPECT_EQ(doc.Window().last, 3);
     EXPECT_EQ(doc.m_config.recordedCount, 3U);
+
+    doc.SetRecording(Block(0), std::vector<std::int16_t>(32768, 5));
+    EXPECT_EQ(doc.Count(), 32767);
+    EXPECT_EQ(doc.Samples().size(), 32767U);
+    EXPECT_EQ(doc.m_config.recordedCount, 32767U);
 }
 
 TEST_F(DocumentTest, BadFilesAreRefusedWithTheirMessageAndChangeNothing) {
