@@ -199,7 +199,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const auto bytes = EncodeRecording({config, std::move(*samples)});
                 FUZZ_CHECK(bytes.size() == kRecordingHeaderSize + 2 * config.recordedCount);
             } else {
-                FUZZ_CHECK(!ShortDataText(config.recordedCount, link.m_pData.size() / 2).empty());
+                FUZZ_CHECK(config.recordedCount > SamplesHeld(link.m_pData));
+                FUZZ_CHECK(!ShortDataText(config.recordedCount, SamplesHeld(link.m_pData)).empty());
             }
         }
     }

@@ -16,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(message.empty());
         const std::size_t n = result.recording.config.recordedCount;
         FUZZ_CHECK(result.recording.samples.size() == n);
+        FUZZ_CHECK(n <= kMaxRecordingSamples);
         const auto encoded = EncodeRecording(result.recording);
         FUZZ_CHECK(encoded.size() == kRecordingHeaderSize + 2 * n);
         FUZZ_CHECK(encoded.size() <= size);
@@ -28,6 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case RecordingReadStatus::WrongMagic:
     case RecordingReadStatus::Truncated:
         FUZZ_CHECK(!message.empty());
+        break;
+    case RecordingReadStatus::TooManySamples:
+        FUZZ_CHECK(result.countedSamples > kMaxRecordingSamples);
+        FUZZ_CHECK(message.find("/fuzz/run.rec0") != std::string::npos);
         break;
     case RecordingReadStatus::ReadError:
         FUZZ_CHECK(false); // a string stream has no read errors

@@ -14,10 +14,13 @@ block() { head -c 64 ../examples/cold-room.logger; }
 name1251=$'\xc8\xec\xff \xeb\xee\xe3\xe3\xe5\xf0\xe0'
 nameUtf8='Имя логгера'
 
-# --- .rec0 reader: the example's header with 4 of its samples, a bare magic, a stranger.
+# --- .rec0 reader: the example's header with 4 of its samples, the same counting 32768, a
+# bare magic, a stranger.
 r=corpus/recording_reader
 head -c 75 ../examples/cold-room.rec0 >$r/four-samples.rec0
 printf '\x04\x00\x00\x00' | dd of=$r/four-samples.rec0 bs=1 seek=11 conv=notrunc status=none
+cp $r/four-samples.rec0 $r/count-beyond-a-logger.rec0
+printf '\x00\x80\x00\x00' | dd of=$r/count-beyond-a-logger.rec0 bs=1 seek=11 conv=notrunc status=none
 printf 'TVX' >$r/magic-only.rec0
 printf 'MZ\x90\x00' >$r/wrong-magic.rec0
 

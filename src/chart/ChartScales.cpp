@@ -20,19 +20,22 @@ int TruncPixels(double v) {
     return static_cast<int>(v);
 }
 
-int TickStep(int span, int maxTicks) {
+std::int64_t TickStep(std::int64_t span, std::int64_t maxTicks) {
     return span / maxTicks + (span % maxTicks != 0 ? 1 : 0);
 }
 
+// Spans and offsets in 64 bits: the span of any two ints, and an offset one step beyond it,
+// fit there, so the loop ends after fewer than maxTicks steps whatever the window.
 template <typename PositionOf>
-std::vector<TickMark> MakeTicks(int origin, int base, int span, int maxTicks, PositionOf pos) {
+std::vector<TickMark> MakeTicks(int origin, int base, std::int64_t span, int maxTicks,
+                                PositionOf pos) {
     std::vector<TickMark> ticks{{origin, base}};
     if (span <= 1) {
         return ticks;
     }
-    const int step = TickStep(span, maxTicks);
-    for (int k = step; k < span; k += step) {
-        ticks.push_back({pos(k), base + k});
+    const std::int64_t step = TickStep(span, maxTicks);
+    for (std::int64_t k = step; k < span; k += step) {
+        ticks.push_back({pos(static_cast<double>(k)), static_cast<int>(base + k)});
     }
     return ticks;
 }
@@ -71,13 +74,13 @@ PixelPoint SamplePixel(const ChartLayout& layout, const ChartScales& scales,
 }
 
 std::vector<TickMark> MakeTimeTicks(const ChartLayout& layout, int first, int last, double sx) {
-    return MakeTicks(layout.left, first, last - first, 20,
-                     [&](int k) { return layout.left + TruncPixels(k * sx); });
+    return MakeTicks(layout.left, first, std::int64_t{last} - first, 20,
+                     [&](double k) { return layout.left + TruncPixels(k * sx); });
 }
 
 std::vector<TickMark> MakeValueTicks(const ChartLayout& layout, int top, int bottom, double sy) {
-    return MakeTicks(layout.bottom, bottom, top - bottom, 15,
-                     [&](int k) { return layout.bottom - TruncPixels(k * sy); });
+    return MakeTicks(layout.bottom, bottom, std::int64_t{top} - bottom, 15,
+                     [&](double k) { return layout.bottom - TruncPixels(k * sy); });
 }
 
 std::vector<bool> ThinLabels(int tickCount, int capacity) {
@@ -89,9 +92,9 @@ std::vector<bool> ThinLabels(int tickCount, int capacity) {
     if (capacity <= 0) {
         return labelled;
     }
-    const int step = TickStep(n, capacity);
-    for (int i = 0; i < n; i += step) {
-        labelled[i] = true;
+    const std::int64_t step = TickStep(n, capacity);
+    for (std::int64_t i = 0; i < n; i += step) {
+        labelled[static_cast<std::size_t>(i)] = true;
     }
     return labelled;
 }

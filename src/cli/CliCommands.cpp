@@ -63,7 +63,7 @@ int RunDownload(const DownloadCommand& cmd, UsbLibrary& usb, Pause& pause, CliSt
     }
 
     auto samples = SamplesFromLogger(config, link.m_pData);
-    const std::size_t held = link.m_pData.size() / 2;
+    const std::size_t held = SamplesHeld(link.m_pData);
     link.FreeData();
     if (!samples) {
         io.err << ShortDataText(config.recordedCount, held) << '\n';

@@ -171,9 +171,8 @@ int RunExport(const ExportCommand& cmd, const std::filesystem::path& settingsFil
         result = WriteFileAtomically(cmd.output, ChartPdfBytes(doc, settings));
     } else {
         const QImage picture = RenderChartBitmap(doc, settings, QSize(cmd.width, cmd.height));
-        result = cmd.format == ExportFormat::Bmp
-                     ? WriteBitmapFile(picture, cmd.output)
-                     : WriteFileAtomically(cmd.output, PngFileBytes(picture));
+        result = cmd.format == ExportFormat::Bmp ? WriteBitmapFile(picture, cmd.output)
+                                                 : WritePngFile(picture, cmd.output);
     }
     if (!Written(result, cmd.output, io)) {
         return kExitFailed;

@@ -109,6 +109,7 @@ bool CDataLoggerDoc::ReadRecordingFile(std::istream& in, const std::string& path
         boxes.Show(RecordingReadMessage(result, path), MessageIcon::Warning, MessageButtons::Ok);
         return true;
     case RecordingReadStatus::Truncated:
+    case RecordingReadStatus::TooManySamples:
     case RecordingReadStatus::ReadError:
         break;
     }

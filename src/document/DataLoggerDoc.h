@@ -34,7 +34,8 @@ public:
 
     // Replaces the recording, picks the axis range and resets the window and the zoom stack to
     // the whole recording. The samples decide the count: the block's recordedCount is made to
-    // agree with them. Leaves the file name, the title flag and the last start mode alone.
+    // agree with them; beyond what a logger holds (kMaxRecordingSamples) none are kept. Leaves
+    // the file name, the title flag and the last start mode alone.
     void SetRecording(const LoggerConfig& config, std::vector<std::int16_t> samples);
 
     // The file name (no folder) for the title; the next full paint rebuilds the title.

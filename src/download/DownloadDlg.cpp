@@ -114,8 +114,8 @@ void CDownloadDlg::OnDownload() {
     }
     // A block that counts more samples than were sent would make a file or chart of bytes
     // that never came from the logger.
-    if (m_link.m_config.recordedCount > m_link.m_pData.size() / 2) {
-        m_boxes.Show(ShortDataText(m_link.m_config.recordedCount, m_link.m_pData.size() / 2),
+    if (m_link.m_config.recordedCount > SamplesHeld(m_link.m_pData)) {
+        m_boxes.Show(ShortDataText(m_link.m_config.recordedCount, SamplesHeld(m_link.m_pData)),
                      MessageIcon::Warning, MessageButtons::Ok);
         m_link.FreeData();
         DownloadFailed(kDownloadNotReadText);

@@ -10,6 +10,8 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <cerrno>
+#include <new>
 #include <optional>
 
 namespace {
@@ -30,6 +32,9 @@ std::optional<QImage> ExactIndexedPicture(const QImage& picture) {
                            ? picture
                            : picture.convertToFormat(QImage::Format_RGB32);
     QImage indexed(rgb.size(), QImage::Format_Indexed8);
+    if (rgb.isNull() || indexed.isNull()) {
+        return std::nullopt;
+    }
     QList<QRgb> palette;
     QRgb last = 0;
     uchar lastIndex = 0;
@@ -61,7 +66,11 @@ std::optional<QImage> ExactIndexedPicture(const QImage& picture) {
 } // namespace
 
 QImage RenderChartBitmap(const CDataLoggerDoc& doc, const ViewSettings& settings, QSize size) {
+    // Qt hands back a null picture when malloc fails; there is nothing to paint on then.
     QImage picture(size, QImage::Format_RGB32);
+    if (picture.isNull()) {
+        return picture;
+    }
     picture.fill(Qt::white);
     QPainter painter(&picture);
     DrawChartForPrint(painter, size, doc, settings, kBitmapSettings);
@@ -72,20 +81,48 @@ FileWriteResult WriteBitmapFile(const QImage& picture, const std::filesystem::pa
     const QImage rgb = picture.format() == QImage::Format_RGB32
                            ? picture
                            : picture.convertToFormat(QImage::Format_RGB32);
+    if (rgb.isNull()) {
+        return {ENOMEM};
+    }
     const PixelRows rows{rgb.width(), rgb.height(), rgb.constBits(), rgb.bytesPerLine()};
-    return WriteFileAtomically(path, BitmapFileBytes(rows));
+    std::string bytes;
+    // The file is as large as the picture: a size the user picked may not fit beside it.
+    try {
+        bytes = BitmapFileBytes(rows);
+    } catch (const std::bad_alloc&) {
+        return {ENOMEM};
+    }
+    return WriteFileAtomically(path, bytes);
 }
 
 std::string PngFileBytes(const QImage& picture) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    const std::optional<QImage> indexed = ExactIndexedPicture(picture);
-    // zlib's level 2: a chart compresses well at once; the higher levels only cost time.
-    QImageWriter writer(&buffer, "PNG");
-    writer.setQuality(kPngQuality);
-    writer.write(indexed ? *indexed : picture);
-    return BufferBytes(bytes);
+    if (picture.isNull()) {
+        return {};
+    }
+    // Qt's containers throw when they cannot grow; the picture then has no bytes.
+    try {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        const std::optional<QImage> indexed = ExactIndexedPicture(picture);
+        // zlib's level 2: a chart compresses well at once; the higher levels only cost time.
+        QImageWriter writer(&buffer, "PNG");
+        writer.setQuality(kPngQuality);
+        if (!writer.write(indexed ? *indexed : picture)) {
+            return {};
+        }
+        return BufferBytes(bytes);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
+FileWriteResult WritePngFile(const QImage& picture, const std::filesystem::path& path) {
+    const std::string bytes = PngFileBytes(picture);
+    if (bytes.empty()) {
+        return {ENOMEM};
+    }
+    return WriteFileAtomically(path, bytes);
 }
 
 std::string ChartPdfBytes(const CDataLoggerDoc& doc, const ViewSettings& settings) {

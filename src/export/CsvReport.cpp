@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -47,7 +48,9 @@ CsvTimes StreamCsvReport(ByteSink& sink, const LoggerConfig& config,
     const int to = std::min(last, count);
     char row[96];
     char* const end = row + sizeof row;
-    for (int k = from; k <= to; ++k) {
+    // In 64 bits, so a last sample at the largest int never steps past it.
+    for (std::int64_t sample = from; sample <= to; ++sample) {
+        const int k = static_cast<int>(sample);
         const CivilDateTime t = SampleTime(config, k);
         if (!IsValid(t)) {
             times = CsvTimes::SomeUnknown;

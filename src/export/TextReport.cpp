@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <string_view>
 
@@ -199,7 +200,9 @@ void StreamTextReport(ByteSink& sink, const LoggerConfig& config,
     const int count = static_cast<int>(samples.size());
     char row[64];
     char row16[2 * sizeof row];
-    for (int k = std::max(first, 1); k <= last && k <= count; ++k) {
+    // In 64 bits, so a last sample at the largest int never steps past it.
+    for (std::int64_t sample = std::max(first, 1); sample <= last && sample <= count; ++sample) {
+        const int k = static_cast<int>(sample);
         const std::size_t n = FormatRow(row, k - first + 1, SampleTime(config, k),
                                         samples[static_cast<std::size_t>(k - 1)], separator);
         const char* end = PutAsciiUtf16(row16, std::string_view(row, n));

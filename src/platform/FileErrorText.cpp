@@ -37,6 +37,8 @@ std::string FileErrorText(int errnoValue, const std::string& path) {
         return WithPath("%1 could not be opened because there are too many open files.", path);
     case EIO:
         return WithPath("A hardware I/O error was reported while accessing %1.", path);
+    case ENOMEM:
+        return WithPath("Недостаточно памяти для работы с файлом %1.", path);
     default:
         return WithPath("An unexpected error occurred while accessing %1.", path);
     }
@@ -60,6 +62,8 @@ std::string FileErrorReason(int errnoValue) {
         return "это папка, а не файл";
     case EIO:
         return "ошибка ввода-вывода";
+    case ENOMEM:
+        return "недостаточно памяти";
     default:
         return std::strerror(errnoValue);
     }

@@ -33,10 +33,14 @@ RecordingReadResult Stopped(std::istream& in, RecordingReadStatus status) {
 
 } // namespace
 
+std::size_t SamplesHeld(std::span<const std::uint8_t> data) {
+    return std::min<std::size_t>(data.size() / 2, kMaxRecordingSamples);
+}
+
 std::optional<std::vector<std::int16_t>> SamplesFromLogger(const LoggerConfig& config,
                                                            std::span<const std::uint8_t> data) {
     const std::size_t n = config.recordedCount;
-    if (n > data.size() / 2) {
+    if (n > SamplesHeld(data)) {
         return std::nullopt;
     }
     const bool fahrenheit = IsFahrenheit(config);
@@ -101,23 +105,20 @@ RecordingReadResult ReadRecording(std::istream& in) {
         DecodeConfig(std::span<const std::uint8_t, kConfigSize>(header.data() + 3, kConfigSize));
     const std::uint32_t n = config.recordedCount;
     if (n > kMaxRecordingSamples) {
-        return Stopped(in, RecordingReadStatus::Truncated);
+        RecordingReadResult result = Stopped(in, RecordingReadStatus::TooManySamples);
+        result.countedSamples = n;
+        return result;
     }
 
-    // The array grows chunk by chunk as the samples arrive, so a block claiming billions of
-    // samples in a small file costs no more memory than the file itself.
-    constexpr std::size_t kChunkSamples = 32768;
-    std::vector<std::int16_t> samples;
-    std::array<std::uint8_t, 2 * kChunkSamples> chunk{};
-    while (samples.size() < n) {
-        const std::size_t want = std::min<std::size_t>(kChunkSamples, n - samples.size());
-        const std::size_t bytes = ReadSome(in, chunk.data(), 2 * want);
-        for (std::size_t i = 0; i + 1 < bytes; i += 2) {
-            samples.push_back(GetSample(chunk, i));
-        }
-        if (bytes < 2 * want) {
-            return Stopped(in, RecordingReadStatus::Truncated);
-        }
+    // Under 64 KiB whatever the block claims; the samples are kept only once all are there.
+    const std::size_t want = 2 * std::size_t{n};
+    std::vector<std::uint8_t> bytes(want);
+    if (ReadSome(in, bytes.data(), want) < want) {
+        return Stopped(in, RecordingReadStatus::Truncated);
+    }
+    std::vector<std::int16_t> samples(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        samples[i] = GetSample(bytes, 2 * i);
     }
     RecordingReadResult result;
     result.status = RecordingReadStatus::Ok;
@@ -134,6 +135,10 @@ std::string RecordingReadMessage(const RecordingReadResult& result, const std::s
         return kUnexpectedFormatText;
     case RecordingReadStatus::ReadError:
         return FileErrorText(result.errnoValue, path);
+    case RecordingReadStatus::TooManySamples:
+        return "Файл " + path + " поврежден: в нем указано " +
+               std::to_string(result.countedSamples) + " значений, а логгер хранит не больше " +
+               std::to_string(kMaxRecordingSamples) + ".";
     case RecordingReadStatus::Ok:
     case RecordingReadStatus::Empty:
         break;

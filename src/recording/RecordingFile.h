@@ -17,8 +17,9 @@ inline constexpr char kRecordingMagic[3] = {'T', 'V', 'X'};
 inline constexpr std::size_t kRecordingHeaderSize = sizeof kRecordingMagic + kConfigSize;
 inline constexpr const char* kRecordingExtension = ".rec0";
 
-// The most samples one recording can have: the document counts them in a signed 32-bit int.
-inline constexpr std::uint32_t kMaxRecordingSamples = 0x7FFFFFFF;
+// The most samples one recording can have: a logger's memory holds at most 65,535 data bytes,
+// so 32,767 whole samples. A block that counts more came from no logger.
+inline constexpr std::uint32_t kMaxRecordingSamples = 32767;
 
 struct Recording {
     LoggerConfig config;
@@ -27,9 +28,13 @@ struct Recording {
     bool operator==(const Recording&) const = default;
 };
 
+// How many whole samples the bytes downloaded from a logger hold: their pairs, up to what a
+// logger's memory can hold (the last page is padded beyond the bytes the logger sent).
+std::size_t SamplesHeld(std::span<const std::uint8_t> data);
+
 // The block's recordedCount samples out of the bytes downloaded from the logger, converted to
 // tenths of a degree Fahrenheit when the block says so. Nothing when the block counts more
-// samples than the bytes hold.
+// samples than SamplesHeld.
 std::optional<std::vector<std::int16_t>> SamplesFromLogger(const LoggerConfig& config,
                                                            std::span<const std::uint8_t> data);
 
@@ -46,24 +51,28 @@ std::vector<std::uint8_t> EncodeRecording(const Recording& recording);
 std::string WriteRecordingFile(const std::string& path, const Recording& recording);
 
 enum class RecordingReadStatus {
-    Ok,         // recording holds the file's block and samples
-    Empty,      // a file of no bytes: nothing read
-    WrongMagic, // not a recording file
-    Truncated,  // ends before its samples, or counts more than any recording can have
-    ReadError,  // the system could not read the file
+    Ok,             // recording holds the file's block and samples
+    Empty,          // a file of no bytes: nothing read
+    WrongMagic,     // not a recording file
+    Truncated,      // ends before its samples
+    ReadError,      // the system could not read the file
+    TooManySamples, // counts more samples than a logger can hold (kMaxRecordingSamples)
 };
 
 struct RecordingReadResult {
     RecordingReadStatus status = RecordingReadStatus::Empty;
-    Recording recording; // only with Ok
-    int errnoValue = 0;  // only with ReadError
+    Recording recording;              // only with Ok
+    int errnoValue = 0;               // only with ReadError
+    std::uint32_t countedSamples = 0; // only with TooManySamples: the block's recordedCount
 };
 
-// Reads block and samples in full before handing anything back; memory grows with the bytes
-// actually read, never with what the block claims.
+// Reads block and samples in full before handing anything back. A block counting more than
+// kMaxRecordingSamples is refused before any sample is read, so memory stays bounded by what
+// a logger can hold whatever the block claims.
 RecordingReadResult ReadRecording(std::istream& in);
 
-// The warning a read ends with: empty for Ok and Empty; the file error with ReadError.
+// The warning a read ends with: empty for Ok and Empty; the file error with ReadError; the
+// file and its count with TooManySamples.
 std::string RecordingReadMessage(const RecordingReadResult& result, const std::string& path);
 
 inline constexpr const char* kWrongMagicText = "Ошибка! Файл содержит некорректные данные.";

@@ -30,6 +30,36 @@ bool Below(int tenths, float limit) {
     return static_cast<double>(tenths) < 10.0 * static_cast<double>(limit);
 }
 
+// The Arrhenius mean of the values minTenths + i, histogram[i] times each: -ΔH/R divided by
+// the logarithm of the mean of exp(-ΔH/(R T)). None where it has no meaning: a value at or
+// below absolute zero, or an energy that gives no finite temperature.
+std::optional<double> MeanKineticTemperature(const std::vector<int>& histogram, int minTenths,
+                                             int count, bool fahrenheit, double activationEnergy) {
+    const double energyOverR = activationEnergy / kGasConstant;
+    const int maxTenths = minTenths + static_cast<int>(histogram.size()) - 1;
+    const double coldest = ToKelvin(minTenths / 10.0, fahrenheit);
+    const double warmest = ToKelvin(maxTenths / 10.0, fahrenheit);
+    if (!(coldest > 0.0) || !std::isfinite(energyOverR)) {
+        return std::nullopt;
+    }
+    // -ΔH/(R T) is monotonic in T, so the largest exponent belongs to an end of the range;
+    // scaled by it, no term overflows and none underflows that matters, whatever the energy.
+    const double largestExponent = std::max(-energyOverR / coldest, -energyOverR / warmest);
+    double arrhenius = 0;
+    for (std::size_t i = 0; i < histogram.size(); ++i) {
+        if (histogram[i] != 0) {
+            const double degrees = (minTenths + static_cast<int>(i)) / 10.0;
+            arrhenius += histogram[i] *
+                         std::exp(-energyOverR / ToKelvin(degrees, fahrenheit) - largestExponent);
+        }
+    }
+    const double kelvin = -energyOverR / (std::log(arrhenius / count) + largestExponent);
+    if (!std::isfinite(kelvin) || !(kelvin > 0.0)) {
+        return std::nullopt;
+    }
+    return FromKelvin(kelvin, fahrenheit);
+}
+
 } // namespace
 
 std::optional<RecordingStats> ComputeStats(const LoggerConfig& config,
@@ -51,15 +81,17 @@ std::optional<RecordingStats> ComputeStats(const LoggerConfig& config,
     s.hasLowLimit = std::isfinite(config.tempLowAlarm);
     s.hasHighLimit = std::isfinite(config.tempHighAlarm);
 
-    // MKT: the Arrhenius mean, -ΔH/R / ln(mean of exp(-ΔH/(R T))). Scaled by the smallest
-    // exponent so that no term underflows whatever the energy.
-    const double energyOverR = activationEnergy / kGasConstant;
+    // Counted by index from 0 to last - first: a window ending at the largest int never steps
+    // a sample number past it.
+    const std::span<const std::int16_t> window =
+        samples.subspan(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(s.count));
     double sum = 0;
     double sumSquares = 0;
-    s.minTenths = s.maxTenths = samples[static_cast<std::size_t>(first - 1)];
+    s.minTenths = s.maxTenths = window[0];
     s.minSample = s.maxSample = first;
-    for (int k = first; k <= last; ++k) {
-        const int v = samples[static_cast<std::size_t>(k - 1)];
+    for (std::size_t i = 0; i < window.size(); ++i) {
+        const int v = window[i];
+        const int k = first + static_cast<int>(i);
         if (v < s.minTenths) {
             s.minTenths = v;
             s.minSample = k;
@@ -69,7 +101,6 @@ std::optional<RecordingStats> ComputeStats(const LoggerConfig& config,
             s.maxSample = k;
         }
     }
-    const double largestExponent = -energyOverR / ToKelvin(s.maxTenths / 10.0, fahrenheit);
     // A run holds few distinct values: one exponential for each, weighted by its count.
     std::vector<int> histogram(static_cast<std::size_t>(s.maxTenths - s.minTenths) + 1);
     std::optional<Excursion> open;
@@ -81,8 +112,9 @@ std::optional<RecordingStats> ComputeStats(const LoggerConfig& config,
             open.reset();
         }
     };
-    for (int k = first; k <= last; ++k) {
-        const int v = samples[static_cast<std::size_t>(k - 1)];
+    for (std::size_t i = 0; i < window.size(); ++i) {
+        const int v = window[i];
+        const int k = first + static_cast<int>(i);
         const double degrees = v / 10.0;
         sum += degrees;
         sumSquares += degrees * degrees;
@@ -115,18 +147,10 @@ std::optional<RecordingStats> ComputeStats(const LoggerConfig& config,
     }
     close();
 
-    double arrhenius = 0;
-    for (std::size_t i = 0; i < histogram.size(); ++i) {
-        if (histogram[i] != 0) {
-            const double degrees = (s.minTenths + static_cast<int>(i)) / 10.0;
-            arrhenius += histogram[i] *
-                         std::exp(-energyOverR / ToKelvin(degrees, fahrenheit) - largestExponent);
-        }
-    }
     const double count = s.count;
     s.mean = sum / count;
     s.stdDev = std::sqrt(std::max(0.0, sumSquares / count - s.mean * s.mean));
-    s.mkt = FromKelvin(-energyOverR / (std::log(arrhenius / count) + largestExponent), fahrenheit);
+    s.mkt = MeanKineticTemperature(histogram, s.minTenths, s.count, fahrenheit, activationEnergy);
     s.minTime = TimeOf(config, s.minSample);
     s.maxTime = TimeOf(config, s.maxSample);
     s.timeAboveHighSec = s.samplesAboveHigh * period;

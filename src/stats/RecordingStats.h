@@ -38,7 +38,9 @@ struct RecordingStats {
     std::optional<CivilDateTime> maxTime;
     double mean = 0;
     double stdDev = 0; // of the population
-    double mkt = 0;
+    // None when it has no meaning: a value at or below absolute zero (a sensor fault) is in the
+    // range, or the activation energy gives no finite temperature.
+    std::optional<double> mkt;
 
     bool hasLowLimit = false; // a finite limit in the block
     bool hasHighLimit = false;
@@ -56,7 +58,7 @@ struct RecordingStats {
 };
 
 // Samples first ... last (1-based, clamped to the recording; nothing when fewer than one).
-// activationEnergy in kJ/mol.
+// activationEnergy in kJ/mol; any value is safe, the MKT being none where it has no meaning.
 std::optional<RecordingStats> ComputeStats(const LoggerConfig& config,
                                            std::span<const std::int16_t> samples, int first,
                                            int last,

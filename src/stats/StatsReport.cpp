@@ -20,6 +20,11 @@ std::string Tenths(int tenths) {
     return OneDecimalText(tenths / 10.0);
 }
 
+// A figure that may have no value: null, as JSON says "none".
+std::string JsonDecimal(const std::optional<double>& degrees) {
+    return degrees && std::isfinite(*degrees) ? OneDecimalText(*degrees) : "null";
+}
+
 std::string Percent(double share) {
     return OneDecimalText(share * 100.0) + " %";
 }
@@ -78,12 +83,15 @@ std::string StatsText(const RecordingStats& s, const LoggerConfig& config,
     out += "Максимум: " + Tenths(s.maxTenths) + unit + ", " + StampText(s.maxTime) + "\n";
     out += "Среднее: " + OneDecimalText(s.mean) + unit + "\n";
     out += "Стандартное отклонение: " + OneDecimalText(s.stdDev) + unit + "\n";
-    char energy[32];
+    // Room for the widest double in fixed notation.
+    char energy[400];
     const auto written = std::to_chars(energy, energy + sizeof energy, activationEnergy,
                                        std::chars_format::fixed, 3);
-    const std::string energyText(energy, written.ptr);
+    const std::string energyText = std::isfinite(activationEnergy) && written.ec == std::errc{}
+                                       ? std::string(energy, written.ptr)
+                                       : std::string("--");
     out += "Средняя кинетическая температура (ΔH = " + energyText +
-           " кДж/моль): " + OneDecimalText(s.mkt) + unit + "\n";
+           " кДж/моль): " + (s.mkt ? OneDecimalText(*s.mkt) + unit : std::string("--")) + "\n";
     if (s.hasHighLimit) {
         out += "Выше верхней границы (" + OneDecimalText(config.tempHighAlarm) + unit +
                "): " + std::to_string(s.samplesAboveHigh) + " знач., " +
@@ -120,7 +128,7 @@ std::string StatsJson(const RecordingStats& s) {
     out += ",\"max\":" + Tenths(s.maxTenths);
     out += ",\"mean\":" + OneDecimalText(s.mean);
     out += ",\"stdDev\":" + OneDecimalText(s.stdDev);
-    out += ",\"mkt\":" + OneDecimalText(s.mkt);
+    out += ",\"mkt\":" + JsonDecimal(s.mkt);
     out += ",\"samplesAboveHigh\":" + std::to_string(s.samplesAboveHigh);
     out += ",\"samplesBelowLow\":" + std::to_string(s.samplesBelowLow);
     out += ",\"timeAboveHighSec\":" + std::to_string(s.timeAboveHighSec);

@@ -5,6 +5,7 @@
 #include "recording/LoggerConfig.h"
 #include "support/ConfigBuilder.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -146,6 +147,55 @@ TEST(ChartScalesTest, ValueTickCounts) {
         }
     }
     EXPECT_EQ(Values(MakeValueTicks(l, 1200, -400, 420.0 / 1600)).back(), -400 + 14 * 107);
+}
+
+// Any two ints make a window the generator can be handed: it ends after at most its maximum
+// of ticks, with values rising inside the window and positions moving one way.
+TEST(ChartScalesTest, TicksAtTheEdgesOfTheIntRange) {
+    const ChartLayout l = ComputeLayout(1000, 600);
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
+    struct Case {
+        int low, high;
+        double scale;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {1, kMax, 800.0 / (kMax - 1.0)},
+        {kMin, kMax, 1e-7},
+        {kMax - 1, kMax, 800.0},
+        {kMin, kMin + 21, 1.0},
+        {1, kMax, 0.0},
+        {1, kMax, inf},
+        {1, kMax, nan},
+        {kMax, kMin, -1.0},
+        {kMax - 20, kMax, 1e12},
+        {-32768, 32767, 420.0 / 65535},
+        {1, 32767, 800.0 / 32766},
+    };
+    auto check = [](const std::vector<TickMark>& ticks, const Case& c, std::size_t most,
+                    int direction) {
+        ASSERT_GE(ticks.size(), 1U);
+        EXPECT_LE(ticks.size(), most) << c.low << " " << c.high;
+        EXPECT_EQ(ticks[0].value, c.low);
+        for (std::size_t i = 1; i < ticks.size(); ++i) {
+            EXPECT_GT(ticks[i].value, ticks[i - 1].value) << c.low << " " << c.high;
+            EXPECT_LT(ticks[i].value, c.high);
+            if (!std::isnan(c.scale)) { // no scale, no meaningful pixel
+                EXPECT_GE(direction * (ticks[i].position - ticks[i - 1].position), 0);
+            }
+        }
+    };
+    for (const Case& c : cases) {
+        check(MakeTimeTicks(l, c.low, c.high, c.scale), c, 20, 1);
+        check(MakeValueTicks(l, c.high, c.low, c.scale), c, 15, -1);
+    }
+    EXPECT_EQ(Values(MakeTimeTicks(l, 1, kMax, 1e-6)),
+              (std::vector<int>{1,          107374184,  214748367,  322122550,  429496733,
+                                536870916,  644245099,  751619282,  858993465,  966367648,
+                                1073741831, 1181116014, 1288490197, 1395864380, 1503238563,
+                                1610612746, 1717986929, 1825361112, 1932735295, 2040109478}));
 }
 
 TEST(ChartScalesTest, ThinLabels) {

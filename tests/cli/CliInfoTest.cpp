@@ -134,7 +134,9 @@ TEST_F(CliInfo, BadFilesAreRefusedWithTheirMessages) {
         {"upper.REC0", "Доступ к " + Path("upper.REC0") + " запрещен.\n"},
         {"magic.rec0", std::string(kWrongMagicText) + "\n"},
         {"short.rec0", std::string(kUnexpectedFormatText) + "\n"},
-        {"huge.rec0", std::string(kUnexpectedFormatText) + "\n"},
+        {"huge.rec0", "Файл " + Path("huge.rec0") +
+                          " поврежден: в нем указано 4294967295 значений, а логгер хранит не "
+                          "больше 32767.\n"},
         {"empty.rec0", "Файл " + Path("empty.rec0") + noRecording},
         {"one.rec0", "Файл " + Path("one.rec0") + noRecording},
     };

@@ -181,6 +181,11 @@ TEST_F(DocumentTest, SamplesDecideTheCountWhenTheBlockDisagrees) {
     EXPECT_EQ(doc.Count(), 3);
     EXPECT_EQ(doc.Window().last, 3);
     EXPECT_EQ(doc.m_config.recordedCount, 3U);
+
+    doc.SetRecording(Block(0), std::vector<std::int16_t>(32768, 5));
+    EXPECT_EQ(doc.Count(), 32767);
+    EXPECT_EQ(doc.Samples().size(), 32767U);
+    EXPECT_EQ(doc.m_config.recordedCount, 32767U);
 }
 
 TEST_F(DocumentTest, BadFilesAreRefusedWithTheirMessageAndChangeNothing) {
@@ -209,7 +214,9 @@ TEST_F(DocumentTest, BadFilesAreRefusedWithTheirMessageAndChangeNothing) {
         {"Доступ к " + p("noextension") + " запрещен.", MessageIcon::None, MessageButtons::Ok},
         {"Ошибка! Файл содержит некорректные данные.", MessageIcon::Warning, MessageButtons::Ok},
         {"Unexpected file format.", MessageIcon::Warning, MessageButtons::Ok},
-        {"Unexpected file format.", MessageIcon::Warning, MessageButtons::Ok},
+        {"Файл " + p("huge.rec0") +
+             " поврежден: в нем указано 4294967295 значений, а логгер хранит не больше 32767.",
+         MessageIcon::Warning, MessageButtons::Ok},
         {"Access to " + p("folder.rec0") + " was denied.", MessageIcon::Warning,
          MessageButtons::Ok},
     };
@@ -226,6 +233,32 @@ TEST_F(DocumentTest, BadFilesAreRefusedWithTheirMessageAndChangeNothing) {
         EXPECT_EQ(boxes.shown[0].buttons, MessageButtons::Ok);
         EXPECT_TRUE(Snapshot(doc) == before) << paths[i];
     }
+}
+
+// The largest run a logger holds opens whole, at the extremes of the sample values; one
+// sample more, even in a sparse file as long as it claims, is refused before it is read.
+TEST_F(DocumentTest, TheLargestRunALoggerHoldsAndNoMore) {
+    std::vector<std::int16_t> samples(32767, -32768);
+    samples.back() = 32767;
+    const Recording largest = MakeRun(samples);
+    ASSERT_TRUE(doc.OpenRecordingFile(Save("largest.rec0", largest), boxes));
+    EXPECT_TRUE(boxes.shown.empty());
+    ExpectWholeRecording(doc, largest);
+    EXPECT_EQ(Shown(doc), (Window{1, 32767, 1200, -400}));
+
+    const Snapshot before(doc);
+    const std::string sparse = (dir / "sparse.rec0").string();
+    auto claims = FileBytes(MakeRun({1, 2}));
+    claims[11] = claims[12] = claims[13] = 0xFF;
+    claims[14] = 0x7F;
+    WriteAll(sparse, claims);
+    fs::resize_file(sparse, kRecordingHeaderSize + 2 * std::uintmax_t{0x7FFFFFFF});
+    EXPECT_FALSE(doc.OpenRecordingFile(sparse, boxes));
+    ASSERT_EQ(boxes.shown.size(), 1U);
+    EXPECT_EQ(boxes.shown[0].text, "Файл " + sparse +
+                                       " поврежден: в нем указано 2147483647 значений, а логгер "
+                                       "хранит не больше 32767.");
+    EXPECT_TRUE(Snapshot(doc) == before);
 }
 
 TEST_F(DocumentTest, EmptyFileCountsAsOpenedAndChangesNothing) {

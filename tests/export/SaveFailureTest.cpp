@@ -71,3 +71,24 @@ TEST_F(SaveFailureTest, ReadOnlyReportAndBitmapAreNotReplaced) {
     EXPECT_EQ(FileBytes(out / "run.bmp"), "old bitmap");
     EXPECT_EQ(Names(out), (std::vector<std::string>{"run.bmp", "run.txt"}));
 }
+
+// A picture whose pixels cannot be allocated (here one wider than Qt's images go, the same
+// null picture a failed malloc gives) is reported, and the older bitmap stays whole.
+TEST_F(SaveFailureTest, ABitmapThatCannotBeAllocatedKeepsTheOldFileAndIsReported) {
+    screenPixels = QSize(70'000'000, 2);
+    Open(400);
+    WriteAll(dir / "run.bmp", "old bitmap");
+    boxes.answers = {MessageAnswer::Yes};
+    SaveAs(dir / "run", SaveFileType::Bitmap);
+    EXPECT_EQ(FileBytes(dir / "run.bmp"), "old bitmap");
+    ASSERT_EQ(boxes.shown.size(), 2U);
+    EXPECT_EQ(boxes.shown[1].text,
+              "Недостаточно памяти для работы с файлом " + (dir / "run.bmp").string() + ".");
+    EXPECT_EQ(boxes.shown[1].icon, MessageIcon::Warning);
+
+    const QImage none = RenderChartBitmap(app->Document(), app->View()->Settings(), screenPixels);
+    EXPECT_TRUE(none.isNull());
+    EXPECT_EQ(WritePngFile(none, dir / "run.png").error, ENOMEM);
+    EXPECT_EQ(PngFileBytes(none), "");
+    EXPECT_FALSE(fs::exists(dir / "run.png"));
+}

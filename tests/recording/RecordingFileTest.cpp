@@ -177,9 +177,8 @@ TEST(RecordingRead, BadFilesEndWithTheirWarning) {
         {"last sample cut in half", prefix(good.size() - 1), RecordingReadStatus::Truncated},
         {"one sample missing", prefix(good.size() - 2), RecordingReadStatus::Truncated},
         {"count one too many", withCount(5), RecordingReadStatus::Truncated},
-        {"count no document can hold", withCount(0x80000000U), RecordingReadStatus::Truncated},
-        {"count of all ones", withCount(0xFFFFFFFFU), RecordingReadStatus::Truncated},
-        {"largest count, small file", withCount(0x7FFFFFFFU), RecordingReadStatus::Truncated},
+        {"largest count a logger holds, small file", withCount(32767),
+         RecordingReadStatus::Truncated},
     };
     for (const auto& c : cases) {
         const auto back = ReadBytes(c.bytes);
@@ -191,6 +190,55 @@ TEST(RecordingRead, BadFilesEndWithTheirWarning) {
                       : "Unexpected file format.")
             << c.name;
     }
+}
+
+// A logger holds at most 65,535 data bytes: a block counting more samples than that came from
+// no logger, and says so by name, however many bytes follow it.
+TEST(RecordingRead, CountsBeyondALoggersMemoryAreRefusedByName) {
+    const Recording largest = MakeRun(std::vector<std::int16_t>(32767, -32768));
+    const auto back = ReadBytes(EncodeRecording(largest));
+    ASSERT_EQ(back.status, RecordingReadStatus::Ok);
+    EXPECT_EQ(back.recording, largest);
+
+    auto withCount = [](std::vector<std::uint8_t> b, std::uint32_t n) {
+        for (int i = 0; i < 4; ++i) {
+            b[11 + i] = static_cast<std::uint8_t>(n >> (8 * i));
+        }
+        return b;
+    };
+    auto oneMore = EncodeRecording(largest);
+    oneMore.push_back(0x01);
+    oneMore.push_back(0x00);
+    const auto header = EncodeRecording(MakeRun({}));
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        std::uint32_t count;
+    };
+    const Case cases[] = {
+        {"one more than a logger holds, all there", withCount(oneMore, 32768), 32768},
+        {"largest int, header only", withCount(header, 0x7FFFFFFFU), 0x7FFFFFFFU},
+        {"no int can count it", withCount(header, 0x80000000U), 0x80000000U},
+        {"all ones", withCount(header, 0xFFFFFFFFU), 0xFFFFFFFFU},
+    };
+    for (const auto& c : cases) {
+        const auto refused = ReadBytes(c.bytes);
+        EXPECT_EQ(refused.status, RecordingReadStatus::TooManySamples) << c.name;
+        EXPECT_TRUE(refused.recording.samples.empty()) << c.name;
+        EXPECT_EQ(RecordingReadMessage(refused, "/data/x.rec0"),
+                  "Файл /data/x.rec0 поврежден: в нем указано " + std::to_string(c.count) +
+                      " значений, а логгер хранит не больше 32767.")
+            << c.name;
+    }
+}
+
+// The bytes of the last, padded page beyond 65,535 never make a sample of their own.
+TEST(SamplesFromLogger, NoMoreSamplesThanALoggerHolds) {
+    const std::vector<std::uint8_t> fullMemory(65536, 0x11);
+    EXPECT_EQ(SamplesHeld(fullMemory), 32767U);
+    EXPECT_EQ(SamplesHeld(std::vector<std::uint8_t>(129, 0)), 64U);
+    EXPECT_EQ(SamplesFromLogger(Block(32767), fullMemory)->size(), 32767U);
+    EXPECT_FALSE(SamplesFromLogger(Block(32768), fullMemory));
 }
 
 TEST(RecordingWrite, ReplacesAnExistingFileWhole) {

@@ -28,7 +28,7 @@ TEST(RecordingStats, AFlatRunHasItsOwnTemperatureAsMeanAndMkt) {
     EXPECT_EQ(s.count, 100);
     EXPECT_NEAR(s.mean, 5.0, 1e-9);
     EXPECT_NEAR(s.stdDev, 0.0, 1e-9);
-    EXPECT_NEAR(s.mkt, 5.0, 1e-9);
+    EXPECT_NEAR(s.mkt.value_or(-1e9), 5.0, 1e-9);
     EXPECT_TRUE(s.excursions.empty());
     EXPECT_FALSE(s.firstAlarm);
 }
@@ -39,11 +39,11 @@ TEST(RecordingStats, MktOfTwoTemperaturesIsTheArrheniusMean) {
     const RecordingStats c = Stats({0, 200, 0, 200});
     EXPECT_NEAR(c.mean, 10.0, 1e-9);
     EXPECT_NEAR(c.stdDev, 10.0, 1e-9);
-    EXPECT_NEAR(c.mkt, 14.81609, 1e-4);
+    EXPECT_NEAR(c.mkt.value_or(-1e9), 14.81609, 1e-4);
     // The same temperatures in °F (32 and 68): the same MKT, given back in °F.
     const RecordingStats f = Stats({320, 680, 320, 680}, 1, 4, ColdRoom(1));
     EXPECT_NEAR(f.mean, 50.0, 1e-9);
-    EXPECT_NEAR(f.mkt, 14.81609 * 9 / 5 + 32, 1e-4);
+    EXPECT_NEAR(f.mkt.value_or(-1e9), 14.81609 * 9 / 5 + 32, 1e-4);
     EXPECT_EQ(f.minTenths, 320);
     EXPECT_EQ(f.maxTenths, 680);
 }
@@ -108,6 +108,61 @@ TEST(RecordingStats, NoDatesNoLimitsNoSamples) {
     EXPECT_FALSE(s.minTime);
     EXPECT_FALSE(ComputeStats(ColdRoom(), std::vector<std::int16_t>{}, 1, 5));
     EXPECT_FALSE(ComputeStats(ColdRoom(), std::vector<std::int16_t>{1, 2}, 3, 5));
+}
+
+// A value at or below absolute zero is a sensor fault, not a temperature: the Arrhenius mean
+// of it has no meaning, and says so instead of a number far below absolute zero.
+TEST(RecordingStats, NoMktWithAValueAtOrBelowAbsoluteZero) {
+    struct Case {
+        std::vector<std::int16_t> samples;
+        std::uint8_t unit;
+        bool shown;
+    };
+    const Case cases[] = {
+        {{50, -32768, 50}, 0, false}, {{50, -2732, 50}, 0, false}, {{50, -2731, 50}, 0, true},
+        {{500, -32768}, 1, false},    {{500, -4597}, 1, false},    {{500, -4596}, 1, true},
+        {{32767, 32767}, 0, true},    {{32767, 32767}, 1, true},
+    };
+    for (const Case& c : cases) {
+        const LoggerConfig config = ColdRoom(c.unit);
+        const RecordingStats s = Stats(c.samples, 1, 100, config);
+        EXPECT_EQ(s.mkt.has_value(), c.shown) << c.samples[1] << " " << int{c.unit};
+        if (s.mkt) {
+            EXPECT_GE(*s.mkt, s.minTenths / 10.0 - 1e-9);
+            EXPECT_LE(*s.mkt, s.maxTenths / 10.0 + 1e-9);
+        } else {
+            EXPECT_NE(StatsJson(s).find(",\"mkt\":null,"), std::string::npos);
+            EXPECT_NE(StatsText(s, config).find("кДж/моль): --\n"), std::string::npos);
+        }
+    }
+    // Only the window counts: the fault outside it leaves the MKT of the rest.
+    const RecordingStats before = Stats({-32768, 50, 50}, 2, 3);
+    EXPECT_NEAR(before.mkt.value_or(-1e9), 5.0, 1e-9);
+}
+
+// The computation is safe for any energy it is handed: an MKT between the coldest and the
+// warmest value, or none; never a NaN or an infinity in the texts.
+TEST(RecordingStats, AnyActivationEnergyGivesAnMktInRangeOrNone) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<std::int16_t> samples = {-400, 0, 250, 32767, 80};
+    for (const double energy : {83.145, 0.0, -0.0, -83.145, 1e-300, -1e-300, 1e6, 1e300, -1e300,
+                                1.7e308, inf, -inf, nan}) {
+        const auto s = ComputeStats(ColdRoom(), samples, 1, 5, energy);
+        ASSERT_TRUE(s) << energy;
+        if (s->mkt) {
+            EXPECT_GE(*s->mkt, -40.0 - 1e-6) << energy;
+            EXPECT_LE(*s->mkt, 3276.7 + 1e-6) << energy;
+        }
+        for (const std::string& text : {StatsJson(*s), StatsText(*s, ColdRoom(), energy)}) {
+            EXPECT_EQ(text.find("nan"), std::string::npos) << energy << text;
+            EXPECT_EQ(text.find("inf"), std::string::npos) << energy << text;
+        }
+    }
+    EXPECT_TRUE(ComputeStats(ColdRoom(), samples, 1, 5, -83.145)->mkt);
+    EXPECT_NE(StatsText(*ComputeStats(ColdRoom(), samples, 1, 5, nan), ColdRoom(), nan)
+                  .find("(ΔH = -- кДж/моль): --\n"),
+              std::string::npos);
 }
 
 TEST(StatsReport, JsonForScriptsAndTextForPeople) {
