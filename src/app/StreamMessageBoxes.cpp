@@ -1,6 +1,6 @@
 #include "app/StreamMessageBoxes.h"
 
-#include "cli/TerminalText.h"
+#include "platform/TerminalText.h"
 
 MessageAnswer StreamMessageBoxes::Show(const std::string& text, MessageIcon,
                                        MessageButtons buttons) {

@@ -4,10 +4,10 @@
 #include "app/QtTranslation.h"
 #include "app/SingleInstance.h"
 #include "app/StreamMessageBoxes.h"
-#include "cli/TerminalText.h"
 #include "platform/AppTitle.h"
 #include "platform/FileErrorText.h"
 #include "platform/QtMessageBoxes.h"
+#include "platform/TerminalText.h"
 
 #include <QApplication>
 #include <QFileInfo>

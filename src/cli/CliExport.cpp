@@ -3,7 +3,6 @@
 #include "chart/ViewSettings.h"
 #include "cli/ConsoleUi.h"
 #include "cli/RecordingInfo.h"
-#include "cli/TerminalText.h"
 #include "document/DataLoggerDoc.h"
 #include "export/ChartExport.h"
 #include "export/CsvReport.h"
@@ -12,6 +11,7 @@
 #include "export/TextReport.h"
 #include "platform/AtomicFile.h"
 #include "platform/IniFile.h"
+#include "platform/TerminalText.h"
 #include "stats/RecordingStats.h"
 #include "stats/StatsReport.h"
 

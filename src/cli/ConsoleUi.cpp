@@ -1,6 +1,6 @@
 #include "cli/ConsoleUi.h"
 
-#include "cli/TerminalText.h"
+#include "platform/TerminalText.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "cli/CliCommands.h"
 #include "cli/JsonText.h"
-#include "cli/TerminalText.h"
+#include "platform/TerminalText.h"
 
 #include <cerrno>
 #include <cstdio>

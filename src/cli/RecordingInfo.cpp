@@ -1,8 +1,8 @@
 #include "cli/RecordingInfo.h"
 
 #include "cli/JsonText.h"
-#include "cli/TerminalText.h"
 #include "document/DataLoggerDoc.h"
+#include "platform/TerminalText.h"
 #include "stats/StatsReport.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "link/UsbTrace.h"
 
-#include "cli/TerminalText.h"
 #include "link/UsbLibrary.h"
 #include "platform/FileErrorText.h"
+#include "platform/TerminalText.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // What termix-cli writes never costs a recording, and what it prints never steers a terminal.
 #include "CliTestSupport.h"
 #include "cli/CliCommands.h"
-#include "cli/TerminalText.h"
+#include "platform/TerminalText.h"
 #include "support/RunProgram.h"
 
 namespace {

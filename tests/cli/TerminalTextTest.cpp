@@ -1,5 +1,5 @@
 // The one escaper between the program's texts and a terminal, and JSON's counterpart.
-#include "cli/TerminalText.h"
+#include "platform/TerminalText.h"
 
 #include "cli/JsonText.h"
 
