@@ -14,56 +14,58 @@ int UsableCount(const CDataLoggerDoc& doc) {
     return std::min<int>(doc.Count(), static_cast<int>(doc.Samples().size()));
 }
 
-bool CanDraw(const ChartLayout& layout, const CDataLoggerDoc& doc) {
+} // namespace
+
+bool CanDrawChart(const ChartLayout& layout, const CDataLoggerDoc& doc) {
     return HasRoomForChart(layout, doc.Count()) && IsDrawableWindow(doc.Window(), UsableCount(doc));
 }
 
-} // namespace
-
-ChartPaintReport PaintChart(QImage& target, CDataLoggerDoc& doc, const ViewSettings& settings,
-                            const ChartPaintHooks& hooks) {
+ChartPaintReport DrawScreenChart(QImage& target, const CDataLoggerDoc& doc,
+                                 const ViewSettings& settings) {
     ChartPaintReport report;
     const QSize size = target.size();
     report.layout = ComputeLayout(size.width(), size.height());
-
-    auto drawEmpty = [&] {
-        report.outcome = ChartPaintReport::Outcome::Empty;
-        if (target.isNull()) {
-            return report; // a window of no pixels has nothing to show
-        }
-        QPainter p(&target);
-        PrepareChartPainter(p);
-        DrawEmptyChart(p, size);
-        return report;
-    };
-
-    if (!CanDraw(report.layout, doc)) {
-        return drawEmpty();
+    if (target.isNull()) {
+        return report; // a window of no pixels has nothing to show
     }
-    if (hooks.bandDragging && hooks.bandDragging()) {
-        report.outcome = ChartPaintReport::Outcome::Skipped;
-        return report;
-    }
-    if (doc.m_bTitlePending) {
-        report.title = std::string(kAppTitle) + " [" + doc.m_strFileName + "]";
-        doc.m_bTitlePending = false;
-    }
-    if (hooks.applyPendingZoom) {
-        hooks.applyPendingZoom(report.layout);
-        // A zoom never leaves a window that cannot be drawn; should one, show nothing of it.
-        if (!CanDraw(report.layout, doc)) {
-            return drawEmpty();
-        }
-    }
-
     QPainter p(&target);
     PrepareChartPainter(p);
+    if (!CanDrawChart(report.layout, doc)) {
+        DrawEmptyChart(p, size);
+        return report;
+    }
     ChartStyle style;
     style.colors = SchemeColors(settings);
     const ChartData data{doc.Samples(), doc.Window(), &doc.m_config};
-    const ChartDrawResult drawn = DrawChart(p, size, data, settings, style);
-    report.markersOn = drawn.markersOn;
+    report.markersOn = DrawChart(p, size, data, settings, style).markersOn;
     report.outcome = ChartPaintReport::Outcome::Full;
-    doc.m_bDrawn = true;
+    return report;
+}
+
+ChartPaintReport PaintChart(QImage& target, CDataLoggerDoc& doc, const ViewSettings& settings,
+                            const ChartPaintHooks& hooks) {
+    const ChartLayout layout = ComputeLayout(target.width(), target.height());
+    std::optional<std::string> title;
+    if (CanDrawChart(layout, doc)) {
+        if (hooks.bandDragging && hooks.bandDragging()) {
+            ChartPaintReport skipped;
+            skipped.outcome = ChartPaintReport::Outcome::Skipped;
+            skipped.layout = layout;
+            return skipped;
+        }
+        if (doc.m_bTitlePending) {
+            title = std::string(kAppTitle) + " [" + doc.m_strFileName + "]";
+            doc.m_bTitlePending = false;
+        }
+        if (hooks.applyPendingZoom) {
+            hooks.applyPendingZoom(layout);
+        }
+    }
+    // A title once taken is handed on even should the zoom leave nothing to draw.
+    ChartPaintReport report = DrawScreenChart(target, doc, settings);
+    report.title = std::move(title);
+    if (report.outcome == ChartPaintReport::Outcome::Full) {
+        doc.m_bDrawn = true;
+    }
     return report;
 }

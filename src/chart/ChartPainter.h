@@ -33,9 +33,17 @@ struct ChartPaintHooks {
     std::function<void(const ChartLayout&)> applyPendingZoom;
 };
 
-// The screen paint: draws the chart of the document's window into target (Format_RGB32, the
-// view's size) and does the document's bookkeeping of a full paint: clears m_bTitlePending
-// (returning the title), sets m_bDrawn. The caller copies target to the window unless the
-// outcome is Skipped.
+// Whether the document's window can be drawn in a surface of this layout.
+bool CanDrawChart(const ChartLayout& layout, const CDataLoggerDoc& doc);
+
+// Draws the document's window into target (Format_RGB32, the view's size): the full chart when
+// it can be drawn, else the empty state. Draws and nothing else: the outcome is Empty or Full.
+ChartPaintReport DrawScreenChart(QImage& target, const CDataLoggerDoc& doc,
+                                 const ViewSettings& settings);
+
+// The view's paint handler without the widget: around DrawScreenChart it does the document's
+// bookkeeping in the paint's order: skips while a band is dragged, takes a pending title
+// (clearing m_bTitlePending), applies a pending zoom, draws, and sets m_bDrawn after a full
+// picture. The caller copies target to the window unless the outcome is Skipped.
 ChartPaintReport PaintChart(QImage& target, CDataLoggerDoc& doc, const ViewSettings& settings,
                             const ChartPaintHooks& hooks = {});
