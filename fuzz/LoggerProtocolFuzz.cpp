@@ -2,8 +2,8 @@
 // read and write takes its outcome and its bytes from the fuzz input. Whatever the answers,
 // the link stays inside its buffers, gives the device back, puts the library's time-outs
 // back, closes its progress window, and hands on only whole, bounded data.
-#include "download/DownloadedRun.h"
 #include "fuzz/FuzzInput.h"
+#include "link/DownloadedRun.h"
 #include "link/LoggerLink.h"
 #include "recording/RecordingFile.h"
 

@@ -6,7 +6,7 @@
 #include "cli/RecordingInfo.h"
 #include "cli/TerminalText.h"
 #include "document/DataLoggerDoc.h"
-#include "download/DownloadedRun.h"
+#include "link/DownloadedRun.h"
 #include "link/LoggerLink.h"
 #include "link/UsbLibrary.h"
 #include "platform/IniFile.h"

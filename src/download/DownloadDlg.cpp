@@ -2,9 +2,9 @@
 
 #include "chart/DataLoggerView.h"
 #include "document/DataLoggerDoc.h"
-#include "download/DownloadedRun.h"
 #include "download/ProgressDlg.h"
 #include "download/SaveFileDialog.h"
+#include "link/DownloadedRun.h"
 #include "platform/MessageBoxes.h"
 #include "recording/RecordingFile.h"
 
