@@ -9,6 +9,7 @@
 #include "link/DownloadedRun.h"
 #include "link/LoggerLink.h"
 #include "link/UsbLibrary.h"
+#include "platform/AtomicFile.h"
 #include "platform/IniFile.h"
 #include "platform/SystemLanguage.h"
 #include "recording/RecordingFile.h"
@@ -68,9 +69,9 @@ int RunDownload(const DownloadCommand& cmd, UsbLibrary& usb, Pause& pause, CliSt
     }
 
     const std::string path = RecordingPathFor(cmd.output);
-    if (const std::string error = WriteRecordingFile(path, {config, std::move(*samples)});
-        !error.empty()) {
-        io.err << error << '\n';
+    if (const FileWriteResult written = WriteRecordingFile(path, {config, std::move(*samples)});
+        !written.Ok()) {
+        io.err << FileWriteMessage(written, path) << '\n';
         return kExitFailed;
     }
     io.out << "Передача " << config.recordedCount << " значений закончена: " << TerminalText(path)

@@ -5,6 +5,7 @@
 #include "download/ProgressDlg.h"
 #include "download/SaveFileDialog.h"
 #include "link/DownloadedRun.h"
+#include "platform/AtomicFile.h"
 #include "platform/MessageBoxes.h"
 #include "recording/RecordingFile.h"
 
@@ -162,9 +163,10 @@ bool CDownloadDlg::SaveRecording() {
     auto samples = SamplesFromLogger(m_link.m_config, m_link.m_pData);
     if (!samples)
         return false;
-    const std::string error = WriteRecordingFile(path, {m_link.m_config, std::move(*samples)});
-    if (!error.empty()) {
-        m_boxes.Show(error, MessageIcon::Warning, MessageButtons::Ok);
+    const FileWriteResult written =
+        WriteRecordingFile(path, {m_link.m_config, std::move(*samples)});
+    if (!written.Ok()) {
+        m_boxes.Show(FileWriteMessage(written, path), MessageIcon::Warning, MessageButtons::Ok);
         return false;
     }
     m_bUnsaved = false;
