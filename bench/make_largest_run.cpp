@@ -14,8 +14,9 @@ int main(int argc, char** argv) {
     }
     const std::string prefix = argv[1];
     const Recording recording{LargestRunConfig(), LargestRunSamples()};
-    if (const std::string error = WriteRecordingFile(prefix + ".rec0", recording); !error.empty()) {
-        std::cerr << error << '\n';
+    const std::string path = prefix + ".rec0";
+    if (const FileWriteResult written = WriteRecordingFile(path, recording); !written.Ok()) {
+        std::cerr << FileWriteMessage(written, path) << '\n';
         return 1;
     }
     std::ofstream data(prefix + ".dat");

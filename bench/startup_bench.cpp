@@ -33,7 +33,7 @@ public:
 std::string WriteLargestRecording(const QString& folder) {
     const Recording recording{LargestRunConfig(), LargestRunSamples()};
     const std::string path = QDir(folder).filePath(QStringLiteral("largest.rec0")).toStdString();
-    if (!WriteRecordingFile(path, recording).empty())
+    if (!WriteRecordingFile(path, recording).Ok())
         return {};
     return path;
 }

@@ -19,7 +19,7 @@ void BM_CliSummaryProcess(benchmark::State& state) {
     const QString recording = dir.filePath(QStringLiteral("largest.rec0"));
     const QString pdf = dir.filePath(QStringLiteral("summary.pdf"));
     if (!WriteRecordingFile(recording.toStdString(), {LargestRunConfig(), LargestRunSamples()})
-             .empty()) {
+             .Ok()) {
         state.SkipWithError("cannot write the recording");
         return;
     }

@@ -1,8 +1,8 @@
 // The configuration block from arbitrary bytes, and the setup's rules on arbitrary remembered
 // values and edits: the codec is lossless, no rule overflows or reads out of bounds, and a block
 // the rules let through carries what they checked.
-#include "download/DownloadedRun.h"
 #include "fuzz/FuzzInput.h"
+#include "link/DownloadedRun.h"
 #include "recording/LoggerConfig.h"
 #include "setup/SetupRules.h"
 

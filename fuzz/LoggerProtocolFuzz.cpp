@@ -2,8 +2,8 @@
 // read and write takes its outcome and its bytes from the fuzz input. Whatever the answers,
 // the link stays inside its buffers, gives the device back, puts the library's time-outs
 // back, closes its progress window, and hands on only whole, bounded data.
-#include "download/DownloadedRun.h"
 #include "fuzz/FuzzInput.h"
+#include "link/DownloadedRun.h"
 #include "link/LoggerLink.h"
 #include "recording/RecordingFile.h"
 
@@ -173,34 +173,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         CLoggerLinkDlg link(usb, boxes, pause, progress, timeouts);
         FUZZ_CHECK(usb.m_open == kNoHandle);
-        link.m_pData = block;
+        link.SetData(block);
         bool ok = false;
         const bool connected = link.CheckConnection(1);
         if (connected) {
             ok = writeConfig ? link.WriteConfig() : link.ReadData();
         } else {
-            FUZZ_CHECK(link.m_hDevice == kNoHandle);
+            FUZZ_CHECK(link.Handle() == kNoHandle);
         }
         link.CloseLogger();
         FUZZ_CHECK(usb.m_open == kNoHandle);
-        FUZZ_CHECK(!progress.open && link.m_pProgressDlg == nullptr);
+        FUZZ_CHECK(!progress.open && !link.ProgressShown());
         FUZZ_CHECK(usb.m_readMs == kSavedReadMs && usb.m_writeMs == kSavedWriteMs);
         FUZZ_CHECK(ok || !connected || boxes.shown > 0);
 
         if (ok && !writeConfig) {
             FUZZ_CHECK(boxes.shown == 0);
             FUZZ_CHECK(!usb.shortAnswer); // a short answer would leave a hole in the data
-            FUZZ_CHECK(!link.m_pData.empty() && link.m_pData.size() % 64 == 0);
-            FUZZ_CHECK(link.m_pData.size() <= 65536);
+            FUZZ_CHECK(!link.Data().empty() && link.Data().size() % 64 == 0);
+            FUZZ_CHECK(link.Data().size() <= 65536);
             // What the download makes of it.
-            LoggerConfig config = link.m_config;
+            LoggerConfig config = link.Config();
             (void)MoveStampToFirstSample(config);
-            if (auto samples = SamplesFromLogger(config, link.m_pData)) {
+            if (auto samples = SamplesFromLogger(config, link.Data())) {
                 const auto bytes = EncodeRecording({config, std::move(*samples)});
                 FUZZ_CHECK(bytes.size() == kRecordingHeaderSize + 2 * config.recordedCount);
             } else {
-                FUZZ_CHECK(config.recordedCount > SamplesHeld(link.m_pData));
-                FUZZ_CHECK(!ShortDataText(config.recordedCount, SamplesHeld(link.m_pData)).empty());
+                FUZZ_CHECK(config.recordedCount > SamplesHeld(link.Data()));
+                FUZZ_CHECK(!ShortDataText(config.recordedCount, SamplesHeld(link.Data())).empty());
             }
         }
     }

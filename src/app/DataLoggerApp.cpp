@@ -192,7 +192,7 @@ void CDataLoggerApp::OnDownloadData() {
     CDownloadDlg dialog(
         {*usb, *m_env.messageBoxes,
          m_env.recordingSaveDialog != nullptr ? *m_env.recordingSaveDialog : fileDialog,
-         m_env.loggerPause != nullptr ? *m_env.loggerPause : pause});
+         m_env.loggerPause != nullptr ? *m_env.loggerPause : pause, m_view});
     dialog.exec();
 }
 

@@ -5,9 +5,9 @@
 #include "cli/Doctor.h"
 #include "cli/RecordingInfo.h"
 #include "document/DataLoggerDoc.h"
-#include "download/DownloadedRun.h"
 #include "link/LoggerLink.h"
 #include "link/UsbLibrary.h"
+#include "platform/AtomicFile.h"
 #include "platform/FileErrorText.h"
 #include "platform/IniFile.h"
 #include "platform/SystemLanguage.h"
@@ -17,23 +17,10 @@
 #include "setup/SetupRules.h"
 
 #include <cerrno>
+#include <string_view>
 
-namespace {
-
-// A status line after whatever the link reported itself, unless that already began with it.
-void Status(CliStreams& io, const ConsoleMessageBoxes& boxes, const std::string& text) {
-    if (boxes.LastText().rfind(text, 0) != 0) {
-        io.err << text << '\n';
-    }
-}
-
-// Opening failed; a reason the library knows (a missing permission, say) was already shown by
-// the link.
-void NoConnection(CliStreams& io, const ConsoleMessageBoxes& boxes, const char* status) {
-    Status(io, boxes, status);
-}
-
-} // namespace
+// A configuration write that fails after the logger was opened says so in the link's words.
+static_assert(std::string_view(kTextWriteFailed) == kSetupWriteFailedText);
 
 int RunDownload(const DownloadCommand& cmd, UsbLibrary& usb, Pause& pause, CliStreams& io) {
     return RunDownload(cmd, usb, pause, io, LinkTimeouts{});
@@ -41,43 +28,31 @@ int RunDownload(const DownloadCommand& cmd, UsbLibrary& usb, Pause& pause, CliSt
 
 int RunDownload(const DownloadCommand& cmd, UsbLibrary& usb, Pause& pause, CliStreams& io,
                 const LinkTimeouts& timeouts) {
+    // The link's messages go to the error stream as they happen, as the window shows them.
     ConsoleMessageBoxes boxes(io.err);
     ConsoleProgressWindow progress(io.err, io.errIsTerminal);
     CLoggerLinkDlg link(usb, boxes, pause, progress, timeouts);
 
-    if (!link.CheckConnection(1)) {
-        link.CloseLogger();
-        NoConnection(io, boxes, kDownloadNoConnectionText);
+    const DownloadResult result = link.DownloadRun();
+    if (!result.Ok()) {
+        const ExchangeFailureKind kind = result.failure->kind;
+        if (IsConnectionFailure(kind)) {
+            io.err << kDownloadNoConnectionText << '\n';
+        } else if (kind != ExchangeFailureKind::ShortData) {
+            // The refusal of a short run already says that nothing was written.
+            io.err << kDownloadReadFailedText << '\n';
+        }
         return kExitFailed;
     }
-    const bool read = link.ReadData();
-    link.CloseLogger();
-    if (!read) {
-        Status(io, boxes, kDownloadReadFailedText);
-        return kExitFailed;
-    }
-
-    LoggerConfig config = link.m_config;
-    if (!MoveStampToFirstSample(config)) {
-        io.err << InvalidStampText(config) << '\n';
-    }
-
-    auto samples = SamplesFromLogger(config, link.m_pData);
-    const std::size_t held = SamplesHeld(link.m_pData);
-    link.FreeData();
-    if (!samples) {
-        io.err << ShortDataText(config.recordedCount, held) << '\n';
-        return kExitFailed;
-    }
+    link.ShowWarnings(result);
 
     const std::string path = RecordingPathFor(cmd.output);
-    if (const std::string error = WriteRecordingFile(path, {config, std::move(*samples)});
-        !error.empty()) {
-        io.err << TerminalText(error) << '\n';
+    if (const FileWriteResult written = WriteRecordingFile(path, result.run); !written.Ok()) {
+        io.err << TerminalText(FileWriteMessage(written, path)) << '\n';
         return kExitFailed;
     }
-    io.out << "Передача " << config.recordedCount << " значений закончена: " << TerminalText(path)
-           << '\n';
+    io.out << "Передача " << result.run.config.recordedCount
+           << " значений закончена: " << TerminalText(path) << '\n';
     return kExitOk;
 }
 
@@ -127,20 +102,11 @@ int RunConfigure(const ConfigureCommand& cmd, UsbLibrary& usb, Pause& pause, con
     ConsoleMessageBoxes boxes(io.err);
     NoProgressWindow noProgress;
     CLoggerLinkDlg link(usb, boxes, pause, noProgress, timeouts);
-    const ConfigBytes bytes = EncodeConfig(block);
-    link.m_pData.assign(bytes.begin(), bytes.end());
-
-    if (!link.CheckConnection(1)) {
-        link.CloseLogger();
-        link.FreeData();
-        NoConnection(io, boxes, kSetupNoConnectionText);
-        return kExitFailed;
-    }
-    const bool written = link.WriteConfig();
-    link.CloseLogger();
-    link.FreeData();
-    if (!written) {
-        Status(io, boxes, kSetupWriteFailedText);
+    if (const WriteSetupResult written = link.WriteSetup(block); !written.Ok()) {
+        // A failed write was told in the link's own words, which are the status.
+        if (IsConnectionFailure(written.failure->kind)) {
+            io.err << kSetupNoConnectionText << '\n';
+        }
         return kExitFailed;
     }
 

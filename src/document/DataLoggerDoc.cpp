@@ -1,5 +1,6 @@
 #include "document/DataLoggerDoc.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/FileErrorText.h"
 #include "recording/RecordingFile.h"
 
@@ -180,9 +181,9 @@ std::string CDataLoggerDoc::SaveRecordingFile(const std::string& path) {
         return FileErrorText(EINVAL, path);
     }
     const std::string target = RecordingPathFor(path);
-    std::string error = WriteRecordingFile(target, Recording{m_config, m_samples});
-    if (!error.empty()) {
-        return error;
+    if (const FileWriteResult written = WriteRecordingFile(target, Recording{m_config, m_samples});
+        !written.Ok()) {
+        return FileWriteMessage(written, target);
     }
     m_strPathName = target;
     if (const std::string name = FileNameOf(target); name != m_strFileName) {

@@ -2,9 +2,10 @@
 
 #include "chart/DataLoggerView.h"
 #include "document/DataLoggerDoc.h"
-#include "download/DownloadedRun.h"
 #include "download/ProgressDlg.h"
 #include "download/SaveFileDialog.h"
+#include "link/DownloadedRun.h"
+#include "platform/AtomicFile.h"
 #include "platform/MessageBoxes.h"
 #include "recording/RecordingFile.h"
 
@@ -29,8 +30,8 @@ QPushButton* MakeButton(const char* text, int id, QWidget* parent) {
 
 CDownloadDlg::CDownloadDlg(DownloadDlgServices services, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      m_boxes(services.boxes), m_saveDialog(services.saveDialog),
-      m_pProgressDlg(new CProgressDlg(this)),
+      m_boxes(services.boxes), m_saveDialog(services.saveDialog), m_chart(services.chart),
+      m_pProgressDlg(new CProgressDlg(this, services.chart)),
       m_link(services.usb, services.boxes, services.pause, *m_pProgressDlg, services.timeouts),
       m_strStatus(QString::fromUtf8(kDownloadReadyText)) {
     setProperty("dialogId", kDialogId);
@@ -99,36 +100,22 @@ void CDownloadDlg::OnDownload() {
     SetBusy(true);
     repaint();
 
-    if (!m_link.CheckConnection(1)) {
-        m_link.CloseLogger();
-        DownloadFailed(kDownloadCannotConnectText);
-        return;
-    }
-    const bool read = m_link.ReadData();
-    // Closed before the save dialog: the logger is not held while the user picks a name.
-    m_link.CloseLogger();
+    DownloadResult result = m_link.DownloadRun();
     SetBusy(false);
-    if (!read) {
-        DownloadFailed(kDownloadNotReadText);
+    if (!result.Ok()) {
+        // A new read replaces what an earlier one brought.
+        m_run.reset();
+        DownloadFailed(IsConnectionFailure(result.failure->kind) ? kDownloadCannotConnectText
+                                                                 : kDownloadNotReadText);
         return;
     }
-    // A block that counts more samples than were sent would make a file or chart of bytes
-    // that never came from the logger.
-    if (m_link.m_config.recordedCount > SamplesHeld(m_link.m_pData)) {
-        m_boxes.Show(ShortDataText(m_link.m_config.recordedCount, SamplesHeld(m_link.m_pData)),
-                     MessageIcon::Warning, MessageButtons::Ok);
-        m_link.FreeData();
-        DownloadFailed(kDownloadNotReadText);
-        return;
-    }
-    if (!MoveStampToFirstSample(m_link.m_config))
-        m_boxes.Show(InvalidStampText(m_link.m_config), MessageIcon::Warning, MessageButtons::Ok);
+    m_link.ShowWarnings(result);
+    m_run = std::move(result.run);
 
     m_bUnsaved = true;
     SaveRecording();
-    m_strStatus =
-        QString::fromUtf8(kDownloadDoneText)
-            .replace(QStringLiteral("%d"), QString::number(m_link.m_config.recordedCount));
+    m_strStatus = QString::fromUtf8(kDownloadDoneText)
+                      .replace(QStringLiteral("%d"), QString::number(m_run->config.recordedCount));
     m_btnView->setEnabled(true);
     ShowStatus();
 }
@@ -145,6 +132,8 @@ void CDownloadDlg::ShowStatus() {
 }
 
 bool CDownloadDlg::SaveRecording() {
+    if (!m_run)
+        return false;
     const QString chosen = m_saveDialog.AskSavePath(this);
     if (chosen.isEmpty())
         return false;
@@ -159,12 +148,9 @@ bool CDownloadDlg::SaveRecording() {
             MessageAnswer::Yes)
             return false;
     }
-    auto samples = SamplesFromLogger(m_link.m_config, m_link.m_pData);
-    if (!samples)
-        return false;
-    const std::string error = WriteRecordingFile(path, {m_link.m_config, std::move(*samples)});
-    if (!error.empty()) {
-        m_boxes.Show(error, MessageIcon::Warning, MessageButtons::Ok);
+    const FileWriteResult written = WriteRecordingFile(path, *m_run);
+    if (!written.Ok()) {
+        m_boxes.Show(FileWriteMessage(written, path), MessageIcon::Warning, MessageButtons::Ok);
         return false;
     }
     m_bUnsaved = false;
@@ -175,13 +161,12 @@ bool CDownloadDlg::SaveRecording() {
 void CDownloadDlg::OnView() {
     if (m_bBusy || !m_btnView->isEnabled())
         return;
-    CDataLoggerView* view = CDataLoggerView::GetActiveChartView();
-    if (view != nullptr) {
-        if (auto samples = SamplesFromLogger(m_link.m_config, m_link.m_pData))
-            view->Document().SetRecording(m_link.m_config, std::move(*samples));
-    }
+    // The document gets a copy: the save question of OnCancel may still write the run.
+    const QPointer<CDataLoggerView> view = m_chart;
+    if (view && m_run)
+        view->Document().SetRecording(m_run->config, m_run->samples);
     OnCancel();
-    if (view == nullptr)
+    if (!view)
         return;
     if (!m_bUnsaved)
         view->Document().SetFileName(m_strSavedName);
@@ -192,7 +177,7 @@ void CDownloadDlg::OnCancel() {
     if (m_bUnsaved && m_boxes.Show(kDownloadUnsavedQuestion, MessageIcon::Question,
                                    MessageButtons::YesNo) == MessageAnswer::Yes)
         SaveRecording();
-    m_link.FreeData();
+    m_run.reset();
     m_timer.stop();
     done(QDialog::Rejected);
 }

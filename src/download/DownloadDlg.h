@@ -1,12 +1,16 @@
 #pragma once
 
 #include "link/LoggerLink.h"
+#include "recording/RecordingFile.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <optional>
 #include <string>
 
+class CDataLoggerView;
 class CProgressDlg;
 class MessageBoxes;
 class Pause;
@@ -21,6 +25,9 @@ struct DownloadDlgServices {
     MessageBoxes& boxes;
     SaveFileDialog& saveDialog;
     Pause& pause; // before each page of the read
+    // The main window's chart: "Просмотр" hands the run to its document, and the progress
+    // window stands over it. None: the run is shown nowhere.
+    CDataLoggerView* chart = nullptr;
     LinkTimeouts timeouts{};
 };
 
@@ -57,7 +64,8 @@ public:
     const QString& StatusText() const { return m_strStatus; }
     const QTimer& Timer() const { return m_timer; }
     CProgressDlg& ProgressDlg() { return *m_pProgressDlg; }
-    CLoggerLinkDlg& Link() { return m_link; }
+    // The run of the last successful download until the dialog ends; null when there is none.
+    const Recording* Run() const { return m_run ? &*m_run : nullptr; }
 
     bool m_bUnsaved = false;
     std::string m_strSavedName; // with extension, without folder
@@ -73,8 +81,10 @@ private:
 
     MessageBoxes& m_boxes;
     SaveFileDialog& m_saveDialog;
+    QPointer<CDataLoggerView> m_chart;
     CProgressDlg* m_pProgressDlg; // a child window; made before the link, which uses it
     CLoggerLinkDlg m_link;
+    std::optional<Recording> m_run;
     QPushButton* m_btnView = nullptr;
     QPushButton* m_btnDownload = nullptr;
     QPushButton* m_btnCancel = nullptr;

@@ -1,7 +1,5 @@
 #include "download/ProgressDlg.h"
 
-#include "chart/DataLoggerView.h"
-
 #include <QProgressBar>
 #include <QVBoxLayout>
 
@@ -13,8 +11,9 @@ QPoint ProgressWindowPlace(const QRect& chart, QSize outer) {
 
 // A frameless tool window of the dialog that owns it: it stays above that dialog, takes no
 // focus and has no caption; its own raised frame stands in for the dialog frame.
-CProgressDlg::CProgressDlg(QWidget* owner)
-    : QFrame(owner, Qt::Tool | Qt::FramelessWindowHint), m_progress(new QProgressBar(this)) {
+CProgressDlg::CProgressDlg(QWidget* owner, const QWidget* chart)
+    : QFrame(owner, Qt::Tool | Qt::FramelessWindowHint), m_progress(new QProgressBar(this)),
+      m_chart(chart) {
     setProperty("dialogId", kDialogId);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -33,8 +32,8 @@ CProgressDlg::CProgressDlg(QWidget* owner)
 
 void CProgressDlg::Create() {
     adjustSize();
-    if (CDataLoggerView* view = CDataLoggerView::GetActiveChartView()) {
-        const QRect chart(view->mapToGlobal(QPoint(0, 0)), view->size());
+    if (m_chart) {
+        const QRect chart(m_chart->mapToGlobal(QPoint(0, 0)), m_chart->size());
         move(ProgressWindowPlace(chart, frameGeometry().size()));
     }
     show();

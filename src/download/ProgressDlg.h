@@ -4,6 +4,7 @@
 
 #include <QFrame>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QSize>
 
@@ -23,7 +24,8 @@ public:
     static constexpr int kDialogId = 157;
     static constexpr int kProgressId = 1090;
 
-    explicit CProgressDlg(QWidget* owner);
+    // chart: the widget the window stands over; none, and it stands where it was.
+    CProgressDlg(QWidget* owner, const QWidget* chart);
 
     void Create() override;
     void SetRange(int lo, int hi) override;
@@ -31,4 +33,7 @@ public:
     void Destroy() override;
 
     QProgressBar* m_progress;
+
+private:
+    QPointer<const QWidget> m_chart;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/LoggerExchange.h"
 #include "link/Pause.h"
 #include "link/ProgressWindow.h"
 #include "link/UsbLibrary.h"
@@ -7,72 +8,80 @@
 #include "recording/LoggerConfig.h"
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
-// The time-outs of the logger protocol. Tests against an emulated device shorten them; the
-// program uses the defaults.
-struct LinkTimeouts {
-    std::uint32_t requestMs = 1000; // every write
-    std::uint32_t answerMs = 3000;  // start answer, block, page header, one acknowledgement
-    std::uint32_t pageMs = 60000;   // the data of one page
-    int acknowledgementReads = 10;  // then a configuration write counts as failed
-    int pagePauseMs = 1000;         // before the data of each page
-};
-
-// Not a window despite its name: the link to one logger. It opens the device for one exchange
-// at a time and runs the two commands of the logger's protocol. Failures are reported through
-// the message boxes, progress through the progress window.
+// Not a window despite its name: the link to one logger, as the dialogs see it. The exchange
+// does the talking; the link shows its failures in message boxes, each at the moment the
+// exchange finds it, and keeps the probe's answer for the dialogs' captions.
 //
-// Every exchange: CheckConnection(1); if true, WriteConfig or ReadData; then CloseLogger, also
-// when the check or the command failed.
+// The dialogs run whole exchanges (DownloadRun, WriteSetup). The single steps (CheckConnection,
+// ReadData, WriteConfig, CloseLogger) remain for tools that drive the protocol step by step.
 class CLoggerLinkDlg {
 public:
     // Probes for a logger (opens device 0 and closes it again).
     CLoggerLinkDlg(UsbLibrary& usb, MessageBoxes& boxes, Pause& pause, ProgressWindow& progress,
                    const LinkTimeouts& timeouts = {});
-    ~CLoggerLinkDlg();
     CLoggerLinkDlg(const CLoggerLinkDlg&) = delete;
     CLoggerLinkDlg& operator=(const CLoggerLinkDlg&) = delete;
+
+    // The whole download: open, read, close, the run's checks. Failures of the exchange are
+    // shown as they happen; the run's warnings are left to the caller (ShowWarnings).
+    DownloadResult DownloadRun();
+    // The whole configuration write: open, send, acknowledgement, close.
+    WriteSetupResult WriteSetup(const LoggerConfig& block);
+    // The warnings of a downloaded run, one box each.
+    void ShowWarnings(const DownloadResult& result);
 
     bool ProbeLogger();
     void CloseLogger();
     // Mode 1 opens the device for an exchange; any other mode only reports the probe result.
     bool CheckConnection(int mode);
 
-    // Transfers with the given time-out for their direction; the library's time-outs are put
-    // back afterwards whatever happened.
     bool TimedRead(std::uint8_t* buf, std::uint32_t len, std::uint32_t* got,
                    std::uint32_t timeoutMs);
     bool TimedWrite(const std::uint8_t* buf, std::uint32_t len, std::uint32_t* done,
                     std::uint32_t timeoutMs);
 
-    // Sends the 64 bytes in m_pData and waits for the logger's acknowledgement.
+    // Sends the outgoing block (SetData) and waits for the logger's acknowledgement.
     bool WriteConfig();
-    // Reads the logger's block into m_config and its recorded bytes into m_pData.
+    // Reads the logger's block into Config() and its recorded bytes into Data().
     bool ReadData();
-
     // Frees the downloaded or outgoing bytes.
     void FreeData();
 
-    LoggerConfig m_config;
+    // The result of the probe made at construction.
+    bool IsPresent() const { return m_bPresent; }
+    UsbHandle Handle() const { return m_exchange.Handle(); }
+    bool ProgressShown() const { return m_exchange.ProgressShown(); }
+    const LoggerConfig& Config() const { return m_config; }
     // Outgoing block before WriteConfig; downloaded bytes (whole blocks of 64) after ReadData.
     // Empty when there is none.
-    std::vector<std::uint8_t> m_pData;
-    // The progress window while a data read runs, null outside it.
-    ProgressWindow* m_pProgressDlg = nullptr;
-    bool m_bPresent = false;
-    UsbHandle m_hDevice = kNoHandle;
+    const std::vector<std::uint8_t>& Data() const { return m_pData; }
+    void SetData(std::vector<std::uint8_t> data) { m_pData = std::move(data); }
 
 private:
-    void ShowFailure(const char* text);
-    bool ReadPages(std::uint32_t blocks);
+    void Show(const ExchangeFailure& failure);
 
-    UsbLibrary& m_usb;
     MessageBoxes& m_boxes;
-    Pause& m_pause;
-    ProgressWindow& m_progress;
-    LinkTimeouts m_timeouts;
+    LoggerExchange m_exchange;
+    LoggerConfig m_config;
+    std::vector<std::uint8_t> m_pData;
+    bool m_bPresent = false;
 };
+
+// A message of the link: its text and icon.
+struct LinkMessage {
+    std::string text;
+    MessageIcon icon = MessageIcon::None;
+};
+
+// What the user is told about a failure; nothing when the caller's own status says it all
+// (no logger attached).
+std::optional<LinkMessage> FailureMessage(const ExchangeFailure& failure);
+// What the user is told about each warning of a downloaded run.
+std::vector<LinkMessage> WarningMessages(const DownloadResult& result);
 
 // The link's texts, for callers and tests.
 inline constexpr const char* kTextWriteFailed = "Не удалось записать данные в логгер.";

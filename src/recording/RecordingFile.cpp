@@ -76,14 +76,13 @@ std::vector<std::uint8_t> EncodeRecording(const Recording& recording) {
     return bytes;
 }
 
-std::string WriteRecordingFile(const std::string& path, const Recording& recording) {
+FileWriteResult WriteRecordingFile(const std::string& path, const Recording& recording) {
     const std::vector<std::uint8_t> bytes = EncodeRecording(recording);
     if (bytes.empty()) {
-        return FileErrorText(EINVAL, path);
+        return FileWriteResult{EINVAL};
     }
-    const FileWriteResult result = WriteFileAtomically(
+    return WriteFileAtomically(
         path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    return result.Ok() ? std::string() : FileWriteMessage(result, path);
 }
 
 RecordingReadResult ReadRecording(std::istream& in) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/AtomicFile.h"
 #include "recording/LoggerConfig.h"
 
 #include <cstddef>
@@ -46,9 +47,10 @@ std::string RecordingPathFor(const std::string& chosenPath);
 std::vector<std::uint8_t> EncodeRecording(const Recording& recording);
 
 // Writes the whole file beside the target and renames it over only when every byte is on disk,
-// so a failure leaves an existing file as it was and no half-written file anywhere. Empty on
-// success, else the file error to show (warning icon).
-std::string WriteRecordingFile(const std::string& path, const Recording& recording);
+// so a failure leaves an existing file as it was and no half-written file anywhere. Samples
+// that are not as many as the block counts fail with EINVAL and write nothing. The caller
+// shows FileWriteMessage of a failure (warning icon).
+FileWriteResult WriteRecordingFile(const std::string& path, const Recording& recording);
 
 enum class RecordingReadStatus {
     Ok,             // recording holds the file's block and samples

@@ -372,23 +372,17 @@ void CLoggerSetupDlg::OnSet() {
         return;
     }
     const LoggerConfig block = CompleteBlock(m_state, m_clock.Now());
-    const ConfigBytes bytes = EncodeConfig(block);
-    m_link.FreeData();
-    m_link.m_pData.assign(bytes.begin(), bytes.end());
 
     const bool buttonHadFocus = m_btnSet->hasFocus();
     m_bWriting = true;
     m_btnSet->setEnabled(false);
-    if (!m_link.CheckConnection(1)) {
-        EndFailedExchange(kSetupNoConnectionText, buttonHadFocus);
+    const WriteSetupResult written = m_link.WriteSetup(block);
+    if (!written.Ok()) {
+        EndFailedExchange(IsConnectionFailure(written.failure->kind) ? kSetupNoConnectionText
+                                                                     : kSetupWriteFailedText,
+                          buttonHadFocus);
         return;
     }
-    if (!m_link.WriteConfig()) {
-        EndFailedExchange(kSetupWriteFailedText, buttonHadFocus);
-        return;
-    }
-    m_link.CloseLogger();
-    m_link.FreeData();
     m_bWriting = false;
 
     m_nWrittenStartMode = LastStartMode(block);
@@ -401,8 +395,6 @@ void CLoggerSetupDlg::OnSet() {
 }
 
 void CLoggerSetupDlg::EndFailedExchange(const char* status, bool buttonHadFocus) {
-    m_link.CloseLogger();
-    m_link.FreeData();
     m_bWriting = false;
     m_btnSet->setEnabled(true);
     if (buttonHadFocus)

@@ -54,8 +54,7 @@ std::string WriteRecording(const std::filesystem::path& path, int n) {
                            .Count(static_cast<std::uint32_t>(n));
     for (int i = 0; i < n; ++i)
         recording.samples.push_back(static_cast<std::int16_t>(20 + (i * 7) % 60));
-    const std::string error = WriteRecordingFile(path.string(), recording);
-    EXPECT_EQ(error, "");
+    EXPECT_TRUE(WriteRecordingFile(path.string(), recording).Ok());
     return path.string();
 }
 

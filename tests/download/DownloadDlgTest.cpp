@@ -4,8 +4,8 @@
 #include "chart/DataLoggerView.h"
 #include "document/DataLoggerDoc.h"
 #include "download/DownloadFakes.h"
-#include "download/DownloadedRun.h"
 #include "download/ProgressDlg.h"
+#include "link/DownloadedRun.h"
 #include "link/SimulatedLogger.h"
 #include "recording/RecordingFile.h"
 #include "support/LinkFakes.h"
@@ -77,7 +77,6 @@ protected:
         frame.resize(1000, 700);
         frame.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-        ASSERT_EQ(CDataLoggerView::GetActiveChartView(), view);
         Logger(LoggerBlock(300), Ramp(300));
     }
 
@@ -91,7 +90,8 @@ protected:
     }
 
     CDownloadDlg& Open() {
-        dialog = std::make_unique<CDownloadDlg>(DownloadDlgServices{*logger, boxes, saves, pause});
+        dialog =
+            std::make_unique<CDownloadDlg>(DownloadDlgServices{*logger, boxes, saves, pause, view});
         dialog->show();
         return *dialog;
     }
@@ -216,8 +216,9 @@ TEST_F(DownloadDlgTest, DownloadSavesAtOnceWithTheFirstSampleTimeAndViewShowsThe
     EXPECT_FALSE(dialog->m_bUnsaved);
     EXPECT_EQ(dialog->m_strSavedName, "run.rec0");
     ExpectDownloaded(samples.size());
-    EXPECT_EQ(ClockStamp(dialog->Link().m_config), (CivilDateTime{2020, 1, 1, 0, 0, 15}));
-    EXPECT_EQ(dialog->Link().m_config.startDelaySec, 45U);
+    ASSERT_NE(dialog->Run(), nullptr);
+    EXPECT_EQ(ClockStamp(dialog->Run()->config), (CivilDateTime{2020, 1, 1, 0, 0, 15}));
+    EXPECT_EQ(dialog->Run()->config.startDelaySec, 45U);
     EXPECT_FALSE(logger->IsOpen());
 
     // The bar moves page by page over a window centred on the chart, one height below its top.
@@ -239,7 +240,7 @@ TEST_F(DownloadDlgTest, DownloadSavesAtOnceWithTheFirstSampleTimeAndViewShowsThe
     dialog->OnView();
     EXPECT_TRUE(boxes.shown.empty()); // saved: no question
     EXPECT_TRUE(Closed());
-    EXPECT_TRUE(dialog->Link().m_pData.empty());
+    EXPECT_EQ(dialog->Run(), nullptr);
     EXPECT_EQ(doc.Count(), static_cast<int>(samples.size()));
     EXPECT_EQ(doc.Samples(), samples);
     EXPECT_EQ(ClockStamp(doc.m_config), (CivilDateTime{2020, 1, 1, 0, 0, 15}));
@@ -322,7 +323,7 @@ TEST_F(DownloadDlgTest, CancelAsksOnlyAboutAnUnsavedRun) {
         EXPECT_EQ(boxes.shown.size(), static_cast<std::size_t>(c.questions)) << c.what;
         EXPECT_EQ(saves.asked, c.saveDialogs) << c.what;
         EXPECT_EQ(std::filesystem::exists(dir / "kept.rec0"), c.written) << c.what;
-        EXPECT_TRUE(dialog->Link().m_pData.empty()) << c.what;
+        EXPECT_EQ(dialog->Run(), nullptr) << c.what;
         EXPECT_EQ(doc.Count(), 0) << c.what;
     }
     // The button does what Esc does.
@@ -409,7 +410,8 @@ TEST_F(DownloadDlgTest, StampThatIsNoDateIsKeptAndToldOnce) {
     EXPECT_EQ(boxes.shown[0].text, "Внимание: логгер передал некорректное время 31-04-2019 "
                                    "23:59:30; время начала записи сохранено без изменений.");
     EXPECT_EQ(boxes.shown[0].icon, MessageIcon::Warning);
-    EXPECT_EQ(dialog->Link().m_config, block);
+    ASSERT_NE(dialog->Run(), nullptr);
+    EXPECT_EQ(dialog->Run()->config, block);
     boxes.answers = {MessageAnswer::Yes};
     saves.answers = {Q(dir / "odd.rec0")};
     dialog->OnView();

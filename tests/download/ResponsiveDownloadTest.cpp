@@ -110,7 +110,7 @@ TEST(ResponsiveDownload, EventLoopTurnsThroughEveryPausePageAndTransfer) {
     saves.answers = {QString::fromStdString((dir / "big.rec0").string())};
     LinkTimeouts timeouts;
     timeouts.pagePauseMs = 20;
-    CDownloadDlg dialog({usb, boxes, saves, pause, timeouts});
+    CDownloadDlg dialog({usb, boxes, saves, pause, view, timeouts});
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
 

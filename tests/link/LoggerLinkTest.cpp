@@ -114,8 +114,8 @@ TEST_P(ReadDataTable, RequestsPagesIntoPlaceAndMovesTheBar) {
     EXPECT_FALSE(usb->IsOpen());
     ExpectTimeoutsRestored();
     EXPECT_EQ(progress.events, rc.progress);
-    EXPECT_EQ(link->m_pProgressDlg, nullptr);
-    EXPECT_EQ(link->m_config, DecodeConfig(SampleBlock(static_cast<std::uint32_t>(rc.n / 2))));
+    EXPECT_FALSE(link->ProgressShown());
+    EXPECT_EQ(link->Config(), DecodeConfig(SampleBlock(static_cast<std::uint32_t>(rc.n / 2))));
 
     std::vector<Bytes> expectedWrites = {{0x00, 0x10, 0x01}};
     expectedWrites.insert(expectedWrites.end(), rc.pageRequests.begin(), rc.pageRequests.end());
@@ -127,7 +127,7 @@ TEST_P(ReadDataTable, RequestsPagesIntoPlaceAndMovesTheBar) {
     if (rc.n == 0) {
         EXPECT_FALSE(ok);
         ExpectOnlyMessage(kTextNoData);
-        EXPECT_TRUE(link->m_pData.empty());
+        EXPECT_TRUE(link->Data().empty());
         EXPECT_TRUE(pause.sleeps.empty());
         return;
     }
@@ -137,7 +137,7 @@ TEST_P(ReadDataTable, RequestsPagesIntoPlaceAndMovesTheBar) {
     const std::size_t blocks = (rc.n + 63) / 64;
     Bytes expectedData = data;
     expectedData.resize(blocks * 64, 0);
-    EXPECT_EQ(link->m_pData, expectedData);
+    EXPECT_EQ(link->Data(), expectedData);
 
     // Reads: start answer, block, then per page its header and its data at offset p * 4096.
     const auto reads = usb->CallsOf(Op::Read);
@@ -153,7 +153,7 @@ TEST_P(ReadDataTable, RequestsPagesIntoPlaceAndMovesTheBar) {
         EXPECT_EQ(header.readTimeoutMs, 3000U);
         EXPECT_EQ(page.length, rc.pageRequests[p][2] * 64U);
         EXPECT_EQ(page.readTimeoutMs, 60000U);
-        EXPECT_EQ(page.buffer - link->m_pData.data(), static_cast<std::ptrdiff_t>(p * 4096)) << p;
+        EXPECT_EQ(page.buffer - link->Data().data(), static_cast<std::ptrdiff_t>(p * 4096)) << p;
         // The pause comes after the header and before the data of each page.
         EXPECT_EQ(readsAtPause.at(p), 3 + 2 * p);
     }
@@ -194,19 +194,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LoggerLinkTest, NoDataLeavesAnEarlierBufferAsItWas) {
     Start(0);
-    link->m_pData = {1, 2, 3};
+    link->SetData({1, 2, 3});
     EXPECT_FALSE(Read());
     ExpectOnlyMessage(kTextNoData);
-    EXPECT_EQ(link->m_pData, (Bytes{1, 2, 3}));
+    EXPECT_EQ(link->Data(), (Bytes{1, 2, 3}));
 }
 
 TEST_F(LoggerLinkTest, ANewReadReplacesTheBufferOfAnEarlierOne) {
     Start(4097);
-    link->m_pData.assign(70000, 0xEE);
+    link->SetData(std::vector<std::uint8_t>(70000, 0xEE));
     ASSERT_TRUE(Read());
-    EXPECT_EQ(link->m_pData.size(), 65U * 64U);
+    EXPECT_EQ(link->Data().size(), 65U * 64U);
     link->FreeData();
-    EXPECT_TRUE(link->m_pData.empty());
+    EXPECT_TRUE(link->Data().empty());
 }
 
 // --- Data read faults ----------------------------------------------------------------------
@@ -231,18 +231,18 @@ TEST_P(ReadDataFaults, EndWithTheirMessageAndTheDeviceClosed) {
     EXPECT_FALSE(Read());
     ExpectOnlyMessage(f.message);
     EXPECT_FALSE(usb->IsOpen());
-    EXPECT_EQ(link->m_hDevice, kNoHandle);
-    EXPECT_EQ(link->m_pProgressDlg, nullptr);
+    EXPECT_EQ(link->Handle(), kNoHandle);
+    EXPECT_FALSE(link->ProgressShown());
     ExpectTimeoutsRestored();
     if (f.progressShown) {
         ASSERT_GE(progress.events.size(), 2U);
         EXPECT_EQ(progress.events.front(), "create");
         EXPECT_EQ(progress.events.back(), "destroy");
         // The buffer allocated for the read stays with the link.
-        EXPECT_EQ(link->m_pData.size(), 65U * 64U);
+        EXPECT_EQ(link->Data().size(), 65U * 64U);
     } else {
         EXPECT_TRUE(progress.events.empty());
-        EXPECT_TRUE(link->m_pData.empty());
+        EXPECT_TRUE(link->Data().empty());
     }
 }
 
@@ -283,7 +283,7 @@ TEST_F(LoggerLinkTest, UnpluggedMidwayKeepsThePageAlreadyRead) {
     usb->UnplugAfterPages(1);
     EXPECT_FALSE(Read());
     EXPECT_TRUE(usb->IsUnplugged());
-    EXPECT_TRUE(std::equal(data.begin(), data.begin() + 4096, link->m_pData.begin()));
+    EXPECT_TRUE(std::equal(data.begin(), data.begin() + 4096, link->Data().begin()));
     EXPECT_EQ(progress.events,
               (std::vector<std::string>{"create", "range 0 100", "pos 20", "pos 60", "destroy"}));
     // Plugged out, it is no longer found.
@@ -296,7 +296,7 @@ TEST_F(LoggerLinkTest, UnpluggedMidwayKeepsThePageAlreadyRead) {
 TEST_F(LoggerLinkTest, WriteConfigStoresTheBlockAndEndsAtTheAcknowledgement) {
     Start(4097);
     const ConfigBytes block = SampleBlock(0);
-    link->m_pData.assign(block.begin(), block.end());
+    link->SetData(std::vector<std::uint8_t>(block.begin(), block.end()));
 
     ASSERT_TRUE(Write());
     EXPECT_TRUE(boxes.shown.empty());
@@ -336,7 +336,7 @@ TEST_P(Acknowledgement, WaitsForTheByteButNotForEver) {
         usb->FailRead(nth, SimulatedLogger::Failure::Timeout);
     }
     const ConfigBytes block = SampleBlock(0);
-    link->m_pData.assign(block.begin(), block.end());
+    link->SetData(std::vector<std::uint8_t>(block.begin(), block.end()));
 
     EXPECT_EQ(Write(), ac.ok);
     const auto reads = usb->CallsOf(Op::Read);
@@ -370,7 +370,7 @@ TEST_F(LoggerLinkTest, ShortHeaderWriteSendsNoPayload) {
     const Bytes before = ReadAll(image);
     usb->ShortenWrite(1, 2);
     const ConfigBytes block = SampleBlock(0);
-    link->m_pData.assign(block.begin(), block.end());
+    link->SetData(std::vector<std::uint8_t>(block.begin(), block.end()));
 
     EXPECT_FALSE(Write());
     ExpectOnlyMessage(kTextWriteFailed);
@@ -390,7 +390,7 @@ TEST_F(LoggerLinkTest, FailedConfigurationWritesLeaveTheLoggerAsItWas) {
             const Bytes before = ReadAll(image);
             usb->FailWrite(nth, how);
             const ConfigBytes block = SampleBlock(0);
-            link->m_pData.assign(block.begin(), block.end());
+            link->SetData(std::vector<std::uint8_t>(block.begin(), block.end()));
 
             EXPECT_FALSE(Write());
             ExpectOnlyMessage(kTextWriteFailed);
@@ -407,7 +407,7 @@ TEST_F(LoggerLinkTest, WriteConfigRefusesAPayloadThatIsNotOneBlock) {
     Start(10);
     for (std::size_t size : {0, 63, 65}) {
         boxes.shown.clear();
-        link->m_pData.assign(size, 0x11);
+        link->SetData(std::vector<std::uint8_t>(size, 0x11));
         ASSERT_TRUE(link->CheckConnection(1));
         usb->ClearRecord();
         EXPECT_FALSE(link->WriteConfig());
@@ -422,7 +422,7 @@ TEST_F(LoggerLinkTest, WriteConfigRefusesAPayloadThatIsNotOneBlock) {
 TEST_F(LoggerLinkTest, CommandsWithoutAnOpenDeviceDoNothing) {
     Start(4097);
     const ConfigBytes block = SampleBlock(0);
-    link->m_pData.assign(block.begin(), block.end());
+    link->SetData(std::vector<std::uint8_t>(block.begin(), block.end()));
     EXPECT_FALSE(link->WriteConfig());
     EXPECT_FALSE(link->ReadData());
     EXPECT_TRUE(usb->Calls().empty());
@@ -432,8 +432,8 @@ TEST_F(LoggerLinkTest, CommandsWithoutAnOpenDeviceDoNothing) {
 
 TEST_F(LoggerLinkTest, ProbeOpensAndClosesOnce) {
     Start(10);
-    EXPECT_TRUE(link->m_bPresent);
-    EXPECT_EQ(link->m_hDevice, kNoHandle);
+    EXPECT_TRUE(link->IsPresent());
+    EXPECT_EQ(link->Handle(), kNoHandle);
     link->CloseLogger();
     EXPECT_TRUE(usb->Calls().empty());
 
@@ -455,21 +455,21 @@ TEST_F(LoggerLinkTest, CheckConnectionOpensForOneExchange) {
 
     ASSERT_TRUE(link->CheckConnection(1));
     EXPECT_TRUE(usb->IsOpen());
-    EXPECT_NE(link->m_hDevice, kNoHandle);
+    EXPECT_NE(link->Handle(), kNoHandle);
     link->CloseLogger();
     link->CloseLogger();
     EXPECT_EQ(usb->CallsOf(Op::Close).size(), 1U);
     EXPECT_EQ(usb->CallsOf(Op::Close)[0].status, kUsbSuccess);
     EXPECT_FALSE(usb->IsOpen());
-    EXPECT_EQ(link->m_hDevice, kNoHandle);
+    EXPECT_EQ(link->Handle(), kNoHandle);
 }
 
 TEST_F(LoggerLinkTest, NoLoggerIsReportedByTheCallerNotTheLink) {
     Start(10);
     usb->SetAttached(false);
     MakeLink();
-    EXPECT_FALSE(link->m_bPresent);
-    EXPECT_EQ(link->m_hDevice, kNoHandle);
+    EXPECT_FALSE(link->IsPresent());
+    EXPECT_EQ(link->Handle(), kNoHandle);
     EXPECT_FALSE(link->CheckConnection(1));
     EXPECT_TRUE(boxes.shown.empty());
 
@@ -487,13 +487,13 @@ TEST_F(LoggerLinkTest, OpenWithoutAHandleWarns) {
     EXPECT_EQ(boxes.shown[0].text, kTextNoHandle);
     EXPECT_EQ(boxes.shown[0].icon, MessageIcon::Warning);
     EXPECT_EQ(boxes.shown[0].buttons, MessageButtons::Ok);
-    EXPECT_EQ(link->m_hDevice, kNoHandle);
+    EXPECT_EQ(link->Handle(), kNoHandle);
     link->CloseLogger();
     EXPECT_FALSE(usb->IsOpen());
 
     usb->ClearRecord();
     CLoggerLinkDlg probed(*usb, boxes, pause, progress);
-    EXPECT_FALSE(probed.m_bPresent);
+    EXPECT_FALSE(probed.IsPresent());
     EXPECT_TRUE(usb->CallsOf(Op::Close).empty());
 }
 

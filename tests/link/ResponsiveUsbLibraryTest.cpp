@@ -104,8 +104,8 @@ TEST(ResponsiveUsbLibrary, ReadDataGetsTheSameBytesWithEveryCallOnOneWorkerThrea
     ASSERT_TRUE(link.ReadData());
     link.CloseLogger();
     EXPECT_TRUE(boxes.shown.empty());
-    EXPECT_EQ(std::vector<std::uint8_t>(link.m_pData.begin(), link.m_pData.begin() + 9000), data);
-    EXPECT_EQ(EncodeConfig(link.m_config), SampleBlock(4500));
+    EXPECT_EQ(std::vector<std::uint8_t>(link.Data().begin(), link.Data().begin() + 9000), data);
+    EXPECT_EQ(EncodeConfig(link.Config()), SampleBlock(4500));
     EXPECT_EQ(pause.sleeps.size(), 3U);
     EXPECT_FALSE(logger.IsOpen());
 

@@ -4,6 +4,7 @@
 #include "support/Privileges.h"
 #include "support/TempDir.h"
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -24,6 +25,12 @@ LoggerConfig Block(std::uint32_t count, std::uint8_t tempUnit = 0) {
         .Alarms(-5.0F, 8.0F)
         .Unit(tempUnit)
         .Name("Камера 1");
+}
+
+// What the user is told of a write: nothing when it succeeded.
+std::string WriteMessage(const std::string& path, const Recording& run) {
+    const FileWriteResult written = WriteRecordingFile(path, run);
+    return written.Ok() ? std::string() : FileWriteMessage(written, path);
 }
 
 Recording MakeRun(std::vector<std::int16_t> samples, std::uint8_t tempUnit = 0) {
@@ -63,7 +70,7 @@ TEST(RecordingBytes, WrittenFileIsExactlyHeaderPlusTwoBytesPerSample) {
     for (const std::size_t n : {0U, 1U, 2U, 32000U}) {
         const Recording run = MakeRun(std::vector<std::int16_t>(n, 215));
         const auto path = (dir / ("run" + std::to_string(n) + ".rec0")).string();
-        ASSERT_EQ(WriteRecordingFile(path, run), "");
+        ASSERT_EQ(WriteMessage(path, run), "");
         const auto onDisk = Bytes(ReadAll(path));
         EXPECT_EQ(onDisk.size(), 67 + 2 * n);
         EXPECT_EQ(onDisk, EncodeRecording(run));
@@ -78,7 +85,7 @@ TEST(RecordingBytes, SamplesMustMatchTheBlocksCount) {
     run.config.recordedCount = 4;
     EXPECT_TRUE(EncodeRecording(run).empty());
     TempDir dir;
-    EXPECT_NE(WriteRecordingFile((dir / "run.rec0").string(), run), "");
+    EXPECT_EQ(WriteRecordingFile((dir / "run.rec0").string(), run).error, EINVAL);
     EXPECT_FALSE(fs::exists(dir / "run.rec0"));
     EXPECT_EQ(EntriesIn(dir.Path()), 0U);
 }
@@ -244,10 +251,10 @@ TEST(SamplesFromLogger, NoMoreSamplesThanALoggerHolds) {
 TEST(RecordingWrite, ReplacesAnExistingFileWhole) {
     TempDir dir;
     const auto path = (dir / "run.rec0").string();
-    ASSERT_EQ(WriteRecordingFile(path, MakeRun(std::vector<std::int16_t>(500, 7))), "");
+    ASSERT_EQ(WriteMessage(path, MakeRun(std::vector<std::int16_t>(500, 7))), "");
     ::chmod(path.c_str(), 0640);
     const Recording shorter = MakeRun({1, 2});
-    ASSERT_EQ(WriteRecordingFile(path, shorter), "");
+    ASSERT_EQ(WriteMessage(path, shorter), "");
     EXPECT_EQ(Bytes(ReadAll(path)), EncodeRecording(shorter));
     EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -261,7 +268,7 @@ TEST(RecordingWrite, WritesThroughASymbolicLinkAndKeepsIt) {
     WriteAll(real, "old");
     fs::create_symlink(real, dir / "link.rec0");
     const Recording run = MakeRun({5, 6});
-    ASSERT_EQ(WriteRecordingFile((dir / "link.rec0").string(), run), "");
+    ASSERT_EQ(WriteMessage((dir / "link.rec0").string(), run), "");
     EXPECT_TRUE(fs::is_symlink(dir / "link.rec0"));
     EXPECT_EQ(Bytes(ReadAll(real)), EncodeRecording(run));
 }
@@ -283,7 +290,7 @@ TEST(RecordingWrite, FailuresReportTheFileErrorAndLeaveNothingBehind) {
          (dir / "plain" / "run.rec0").string() + " contains an invalid path."},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(WriteRecordingFile(c.path, MakeRun({1, 2, 3})), c.text);
+        EXPECT_EQ(WriteMessage(c.path, MakeRun({1, 2, 3})), c.text);
     }
     EXPECT_TRUE(fs::is_directory(dir / "folder.rec0"));
     EXPECT_TRUE(fs::is_empty(dir / "folder.rec0"));
@@ -297,12 +304,12 @@ TEST(RecordingWrite, AWriteThatFailsPartWayLeavesTheOldFileWhole) {
     TempDir dir;
     const auto path = (dir / "run.rec0").string();
     const Recording old = MakeRun({10, 20, 30});
-    ASSERT_EQ(WriteRecordingFile(path, old), "");
+    ASSERT_EQ(WriteMessage(path, old), "");
 
     std::string error;
     {
         const FileSizeLimit limit(1000);
-        error = WriteRecordingFile(path, MakeRun(std::vector<std::int16_t>(4000, 1)));
+        error = WriteMessage(path, MakeRun(std::vector<std::int16_t>(4000, 1)));
     }
 
     EXPECT_EQ(error, "Disk full while accessing " + path + ".");
@@ -318,7 +325,7 @@ TEST(RecordingWrite, TargetsThatAreNoRegularFileAreRefused) {
     fs::create_symlink("/dev/null", dir / "null.rec0");
     for (const char* name : {"pipe.rec0", "null.rec0"}) {
         const std::string path = (dir / name).string();
-        EXPECT_EQ(WriteRecordingFile(path, MakeRun({1, 2})),
+        EXPECT_EQ(WriteMessage(path, MakeRun({1, 2})),
                   "Запись в " + path + " невозможна: это не обычный файл.");
     }
     EXPECT_TRUE(fs::is_fifo(dir / "pipe.rec0"));

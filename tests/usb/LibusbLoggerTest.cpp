@@ -65,7 +65,7 @@ protected:
 
 TEST_F(LibusbLoggerTest, ReadsARecordingThroughLibusb) {
     auto link = MakeLink();
-    EXPECT_TRUE(link->m_bPresent);
+    EXPECT_TRUE(link->IsPresent());
     ASSERT_TRUE(link->CheckConnection(1)) << usb->LastError();
     const bool ok = link->ReadData();
     link->CloseLogger();
@@ -73,8 +73,8 @@ TEST_F(LibusbLoggerTest, ReadsARecordingThroughLibusb) {
 
     Bytes expected = data;
     expected.resize(65 * 64, 0);
-    EXPECT_EQ(link->m_pData, expected);
-    EXPECT_EQ(link->m_config, DecodeConfig(SampleBlock(2048)));
+    EXPECT_EQ(link->Data(), expected);
+    EXPECT_EQ(link->Config(), DecodeConfig(SampleBlock(2048)));
     EXPECT_EQ(progress.events, (std::vector<std::string>{"create", "range 0 100", "pos 20",
                                                          "pos 60", "pos 100", "destroy"}));
     const auto guard = device->Guard();
@@ -85,7 +85,7 @@ TEST_F(LibusbLoggerTest, ReadsARecordingThroughLibusb) {
 TEST_F(LibusbLoggerTest, WritesAConfigurationThroughLibusb) {
     auto link = MakeLink();
     const ConfigBytes block = SampleBlock(0);
-    link->m_pData.assign(block.begin(), block.end());
+    link->SetData(std::vector<std::uint8_t>(block.begin(), block.end()));
     ASSERT_TRUE(link->CheckConnection(1)) << usb->LastError();
     const bool ok = link->WriteConfig();
     link->CloseLogger();
@@ -107,7 +107,7 @@ TEST_F(LibusbLoggerTest, ASilentLoggerTimesOut) {
     timeouts.answerMs = 40;
     auto link = MakeLink(timeouts);
     const ConfigBytes block = SampleBlock(0);
-    link->m_pData.assign(block.begin(), block.end());
+    link->SetData(std::vector<std::uint8_t>(block.begin(), block.end()));
     ASSERT_TRUE(link->CheckConnection(1)) << usb->LastError();
     EXPECT_FALSE(link->WriteConfig());
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{kTextWriteFailed});
@@ -117,7 +117,7 @@ TEST_F(LibusbLoggerTest, ASilentLoggerTimesOut) {
     std::uint8_t byte = 0;
     std::uint32_t got = 99;
     ASSERT_EQ(usb->SetTimeouts(30, 0), kUsbSuccess);
-    EXPECT_EQ(usb->Read(link->m_hDevice, &byte, 1, &got, nullptr), kUsbReadTimedOut);
+    EXPECT_EQ(usb->Read(link->Handle(), &byte, 1, &got, nullptr), kUsbReadTimedOut);
     EXPECT_EQ(got, 0U);
     std::uint32_t readMs = 0;
     std::uint32_t writeMs = 0;
@@ -136,7 +136,7 @@ TEST_F(LibusbLoggerTest, TheTraceShowsTheTransfersOnTheBus) {
     std::uint8_t byte = 0;
     std::uint32_t got = 0;
     usb->SetTimeouts(30, 0);
-    EXPECT_EQ(usb->Read(link->m_hDevice, &byte, 1, &got, nullptr), kUsbReadTimedOut);
+    EXPECT_EQ(usb->Read(link->Handle(), &byte, 1, &got, nullptr), kUsbReadTimedOut);
     link->CloseLogger();
 
     const auto bytes = ReadAll(file);

@@ -1,4 +1,4 @@
-#include "download/DownloadedRun.h"
+#include "link/DownloadedRun.h"
 
 #include <cstdio>
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-// What a run read from the logger needs before it is saved or shown. The program's dialog and
-// termix-cli share it, so both treat an odd block alike.
+// What a run read from the logger needs before it is saved or shown. The logger exchange does
+// it for the window and termix-cli alike; the texts are the link's.
 
 // Moves the block's clock stamp on by startDelaySec, so that it is the time of the first
 // sample; startDelaySec stays. A stamp that is no calendar date cannot be moved on: it is kept
