@@ -61,9 +61,9 @@ int ResponsiveUsbLibrary::Run(const std::function<int()>& call) {
             outcome.status = status;
             outcome.done = true;
             // Posted under the lock, so the loop cannot be gone yet.
-            if (QEventLoop* loop = outcome.loop; loop != nullptr) {
-                QMetaObject::invokeMethod(
-                    loop, [loop] { loop->exit(kCallDone); }, Qt::QueuedConnection);
+            if (outcome.loop != nullptr) {
+                QMetaObject::invokeMethod(outcome.loop, "exit", Qt::QueuedConnection,
+                                          Q_ARG(int, kCallDone));
             }
             m_jobDone.notify_all();
         });
