@@ -74,6 +74,31 @@ private:
     std::function<std::string()> m_state;
 };
 
+TEST(ExchangeGate, HoldsActionsUntilNoExchangeRunsAndRunsThemInOrderFromTheEventLoop) {
+    ExchangeGate gate;
+    std::vector<int> ran;
+    gate.RunOutsideExchange([&] { ran.push_back(1); });
+    EXPECT_EQ(ran, std::vector<int>{1});
+
+    gate.ExchangeStarted();
+    gate.RunOutsideExchange([&] { ran.push_back(2); });
+    gate.RunOutsideExchange([&] { ran.push_back(3); });
+    gate.ExchangeEnded();
+    EXPECT_EQ(ran, std::vector<int>{1}) << "not from inside the exchange's own code";
+    // The next exchange starts before the event loop turns: they wait for that one too.
+    gate.ExchangeStarted();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ran, std::vector<int>{1});
+    // Anything new queues behind them, even once the exchange is over.
+    gate.ExchangeEnded();
+    gate.RunOutsideExchange([&] { ran.push_back(4); });
+    EXPECT_EQ(ran, std::vector<int>{1});
+    EXPECT_EQ(gate.Waiting(), 3U);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ran, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(gate.Waiting(), 0U);
+}
+
 class OutsideExchangeTest : public AppFixture {
 protected:
     std::filesystem::path CopyExampleLogger() {
