@@ -1,5 +1,6 @@
 #include "app/DataLoggerApp.h"
 
+#include "app/ExchangeGate.h"
 #include "app/HelpFile.h"
 #include "app/MainFrame.h"
 #include "app/OpenFileDialog.h"
@@ -38,7 +39,8 @@ QString FullPath(const QString& path) {
 
 } // namespace
 
-CDataLoggerApp::CDataLoggerApp(AppEnvironment environment) : m_env(std::move(environment)) {
+CDataLoggerApp::CDataLoggerApp(AppEnvironment environment)
+    : m_env(std::move(environment)), m_exchanges(std::make_unique<ExchangeGate>()) {
     if (!m_env.openUrl)
         m_env.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     if (!m_env.userSettings)
@@ -69,11 +71,13 @@ bool CDataLoggerApp::InitInstance(const CommandLine& commandLine) {
     m_frame->SetView(m_view);
     m_view->SetTitleHandler([this](const QString& title) { m_frame->setWindowTitle(title); });
 
-    m_frame->SetCommandHandler(ID_FILE_OPEN, [this] { OnFileOpen(); });
+    m_frame->SetCommandHandler(ID_FILE_OPEN, [this] { OutsideExchange([this] { OnFileOpen(); }); });
     m_frame->SetCommandHandler(ID_APP_ABOUT, [this] { OnAbout(); });
     m_frame->SetCommandHandler(ID_HELP_FINDER, [this] { OnHelpFile(); });
-    m_frame->SetCommandHandler(ID_DOWNLOAD_DATA, [this] { OnDownloadData(); });
-    m_frame->SetCommandHandler(ID_LOGGER_SETUP, [this] { OnLoggerSetup(); });
+    m_frame->SetCommandHandler(ID_DOWNLOAD_DATA,
+                               [this] { OutsideExchange([this] { OnDownloadData(); }); });
+    m_frame->SetCommandHandler(ID_LOGGER_SETUP,
+                               [this] { OutsideExchange([this] { OnLoggerSetup(); }); });
     m_frame->SetCommandHandler(ID_SAVE_AS, [this] { OnSaveAs(); });
     m_frame->SetCommandHandler(ID_VIEW_STATISTICS, [this] { OnStatistics(); });
     m_frame->SetCommandEnabler(ID_VIEW_STATISTICS, [this] { return m_doc->HasRecording(); });
@@ -81,7 +85,8 @@ bool CDataLoggerApp::InitInstance(const CommandLine& commandLine) {
         if (m_statistics != nullptr && m_statistics->isVisible())
             m_statistics->Refresh();
     });
-    m_frame->SetDropHandler([this](const QString& path) { OpenDocumentFile(path); });
+    m_frame->SetDropHandler(
+        [this](const QString& path) { OutsideExchange([this, path] { OpenDocumentFile(path); }); });
     ShowRecentFiles();
     m_print = std::make_unique<PrintCommands>(m_env.print, *m_doc, *m_view, *m_frame,
                                               *m_env.messageBoxes);
@@ -93,9 +98,11 @@ bool CDataLoggerApp::InitInstance(const CommandLine& commandLine) {
     if (!m_env.instanceName.isEmpty()) {
         m_instance = std::make_unique<SingleInstance>(m_env.instanceName);
         m_instance->Listen([this](const QString& path) {
-            m_frame->raise();
-            m_frame->activateWindow();
-            OpenDocumentFile(path);
+            OutsideExchange([this, path] {
+                m_frame->raise();
+                m_frame->activateWindow();
+                OpenDocumentFile(path);
+            });
         });
     }
 
@@ -176,9 +183,15 @@ void CDataLoggerApp::OnLoggerSetup() {
 }
 
 std::unique_ptr<UsbLibrary> CDataLoggerApp::MakeLoggerLibrary() const {
-    if (m_env.usbLibrary)
-        return m_env.usbLibrary();
-    return std::make_unique<ResponsiveUsbLibrary>(MakeUsbLibrary(m_simulatedLogger.toStdString()));
+    std::unique_ptr<UsbLibrary> device =
+        m_env.usbLibrary ? m_env.usbLibrary() : MakeUsbLibrary(m_simulatedLogger.toStdString());
+    if (!device)
+        return nullptr;
+    return std::make_unique<ResponsiveUsbLibrary>(std::move(device), m_exchanges.get());
+}
+
+void CDataLoggerApp::OutsideExchange(std::function<void()> action) {
+    m_exchanges->RunOutsideExchange(std::move(action));
 }
 
 void CDataLoggerApp::OnDownloadData() {
@@ -208,7 +221,18 @@ void CDataLoggerApp::OnStatistics() {
 }
 
 void CDataLoggerApp::ShowRecentFiles() {
-    m_frame->SetRecentFiles(m_recent->Files(), [this](int index) { OnRecentFile(index); });
+    m_frame->SetRecentFiles(m_recent->Files(), [this](int index) {
+        if (index < 0 || index >= m_recent->Files().size())
+            return;
+        // The list may change before a held-back pick runs; the file picked is what counts.
+        OutsideExchange([this, path = m_recent->Files()[index]] {
+            const int now = static_cast<int>(m_recent->Files().indexOf(path));
+            if (now >= 0)
+                OnRecentFile(now);
+            else
+                OpenDocumentFile(path);
+        });
+    });
 }
 
 void CDataLoggerApp::SetSaveAsDefaults() {

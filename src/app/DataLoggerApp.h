@@ -17,6 +17,7 @@ class Clock;
 class UsbLibrary;
 class CDataLoggerView;
 class CMainFrame;
+class ExchangeGate;
 class MessageBoxes;
 class OpenFileDialog;
 class Pause;
@@ -37,8 +38,9 @@ struct AppEnvironment {
     std::filesystem::path settingsFile; // loggerconfig.ini; empty: SettingsFilePath()
     QString executableFolder;           // where help.htm is; empty: the executable's folder
     QString instanceName;               // local server of the single instance; empty: none
-    // The USB library one logger dialog talks through; empty: the simulated logger chosen on
-    // the command line or by TERMIX_SIMULATED_LOGGER, else libusb.
+    // The USB library one logger dialog talks through (the application runs its calls off the
+    // GUI thread); empty: the simulated logger chosen on the command line or by
+    // TERMIX_SIMULATED_LOGGER, else libusb.
     std::function<std::unique_ptr<UsbLibrary>()> usbLibrary;
     const Clock* clock = nullptr; // the PC's local clock; null: the system clock
 
@@ -57,7 +59,8 @@ struct AppEnvironment {
 
 // The application object: one document, one main frame with its view, the application's own
 // commands and the road of a file from the command line, the File menu, the recent-file list,
-// a drop or a second start.
+// a drop or a second start. While an exchange with the logger runs, those roads and the logger
+// commands wait for its end (see ExchangeGate).
 class CDataLoggerApp final {
 public:
     explicit CDataLoggerApp(AppEnvironment environment);
@@ -93,6 +96,7 @@ public:
     CDataLoggerView* View() { return m_view; }
     PrintCommands& Printing() { return *m_print; }
     const RecentFileList& RecentFiles() const { return *m_recent; }
+    const ExchangeGate& Exchanges() const { return *m_exchanges; }
     // The logger image chosen with --simulated-logger; empty for the device.
     const QString& SimulatedLoggerPath() const { return m_simulatedLogger; }
 
@@ -100,11 +104,14 @@ private:
     void ShowRecentFiles();
     void SetSaveAsDefaults();
     bool RunPrintSwitch(const CommandLine& commandLine);
-    // A fresh USB library for one dialog's exchanges with the logger; unless a test injected
-    // its own, the calls run off the GUI thread so that the windows stay alive meanwhile.
+    // A fresh USB library for one dialog's exchanges with the logger; its calls run off the GUI
+    // thread so that the windows stay alive meanwhile, and the gate hears of its exchanges.
     std::unique_ptr<UsbLibrary> MakeLoggerLibrary() const;
+    // The command, file or hand-over now, or once the running exchange has ended.
+    void OutsideExchange(std::function<void()> action);
 
     AppEnvironment m_env;
+    std::unique_ptr<ExchangeGate> m_exchanges; // before every dialog that reports to it
     std::unique_ptr<CDataLoggerDoc> m_doc;
     std::unique_ptr<RecentFileList> m_recent;
     std::unique_ptr<CMainFrame> m_frame;

@@ -1,5 +1,6 @@
 #include "app/SingleInstance.h"
 
+#include <QDir>
 #include <QLocalSocket>
 #include <QTimer>
 #include <unistd.h>
@@ -7,6 +8,34 @@
 namespace {
 constexpr qint64 kMaxMessage = 64 * 1024;
 const QByteArray kAccepted = QByteArrayLiteral("1\n");
+// A socket path has room for 107 bytes; a runtime folder leaves plenty for this much.
+constexpr qsizetype kMaxDisplayPart = 48;
+
+// ":0" and ":0.0" are one display (the screen does not matter); "wayland-0" or a socket path
+// as given. Anything but letters, digits, '.', '-' and '_' becomes '_'.
+QString DisplayPart(const QString& wayland, const QString& x11) {
+    QString display = wayland;
+    if (display.isEmpty()) {
+        display = x11;
+        const qsizetype colon = display.lastIndexOf(u':');
+        const qsizetype dot = display.lastIndexOf(u'.');
+        if (colon >= 0 && dot > colon)
+            display.truncate(dot);
+    }
+    if (display.isEmpty())
+        return QStringLiteral("nodisplay");
+    QString part;
+    for (const QChar c : display) {
+        const bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+                           (c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'_';
+        part += plain ? c : QChar(u'_');
+    }
+    return part.right(kMaxDisplayPart);
+}
+
+QString Env(const char* name) {
+    return QString::fromLocal8Bit(qgetenv(name));
+}
 } // namespace
 
 SingleInstance::SingleInstance(QString serverName, QObject* parent)
@@ -72,6 +101,15 @@ bool SingleInstance::HandOver(const QString& serverName, const QString& path, in
     return answer == kAccepted;
 }
 
+QString SingleInstance::ServerNameFor(const Session& session) {
+    const QString folder = session.runtimeDir.isEmpty() ? session.tempDir : session.runtimeDir;
+    const QString name = QStringLiteral("termix-%1-%2")
+                             .arg(session.uid)
+                             .arg(DisplayPart(session.waylandDisplay, session.x11Display));
+    return QDir(folder).filePath(name);
+}
+
 QString SingleInstance::DefaultServerName() {
-    return QStringLiteral("termix-%1").arg(static_cast<qulonglong>(getuid()));
+    return ServerNameFor({Env("XDG_RUNTIME_DIR"), Env("WAYLAND_DISPLAY"), Env("DISPLAY"),
+                          QDir::tempPath(), static_cast<qulonglong>(getuid())});
 }

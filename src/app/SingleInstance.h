@@ -7,8 +7,9 @@
 
 class QLocalSocket;
 
-// One running program per user: a second start hands its file to the first over a local
-// socket and ends.
+// One running program per user and graphical session: a second start on the same display hands
+// its file to the first over a local socket and ends; a start on another display (a remote
+// desktop beside the local one) gets a window of its own there.
 class SingleInstance final : public QObject {
     Q_OBJECT
 public:
@@ -23,8 +24,20 @@ public:
     // timeoutMs; needs no event loop.
     static bool HandOver(const QString& serverName, const QString& path, int timeoutMs = 3000);
 
-    // Per user, so two users on one machine never meet.
+    // The socket's full path for this user and display, from the environment.
     static QString DefaultServerName();
+
+    // Where the socket of a session lives: named by user and display (WAYLAND_DISPLAY before
+    // DISPLAY, made fit for a file name), in the user's runtime folder, or in the temporary
+    // folder when there is none.
+    struct Session {
+        QString runtimeDir;     // XDG_RUNTIME_DIR; empty: unset
+        QString waylandDisplay; // WAYLAND_DISPLAY
+        QString x11Display;     // DISPLAY
+        QString tempDir;
+        qulonglong uid = 0;
+    };
+    static QString ServerNameFor(const Session& session);
 
 private:
     void OnConnection();

@@ -4,6 +4,7 @@
 #include "app/QtTranslation.h"
 #include "app/SingleInstance.h"
 #include "app/StreamMessageBoxes.h"
+#include "app/TerminationSignals.h"
 #include "platform/AppTitle.h"
 #include "platform/FileErrorText.h"
 #include "platform/QtMessageBoxes.h"
@@ -85,5 +86,8 @@ int main(int argc, char** argv) {
     }
     if (!started)
         return 1;
+    // The loops of a running exchange end too: its transfer is aborted and the device closed
+    // on the way out (see ResponsiveUsbLibrary).
+    const TerminationSignals termination([] { QCoreApplication::exit(0); });
     return QApplication::exec();
 }

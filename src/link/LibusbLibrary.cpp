@@ -34,6 +34,30 @@ unsigned LibusbTimeout(std::uint32_t ms) {
     return ms == kUsbNoTimeout ? 0U : ms;
 }
 
+// What libusb_bulk_transfer returns for a finished transfer of this status.
+int TransferError(int status) {
+    switch (status) {
+    case LIBUSB_TRANSFER_COMPLETED:
+        return LIBUSB_SUCCESS;
+    case LIBUSB_TRANSFER_TIMED_OUT:
+        return LIBUSB_ERROR_TIMEOUT;
+    case LIBUSB_TRANSFER_STALL:
+        return LIBUSB_ERROR_PIPE;
+    case LIBUSB_TRANSFER_NO_DEVICE:
+        return LIBUSB_ERROR_NO_DEVICE;
+    case LIBUSB_TRANSFER_OVERFLOW:
+        return LIBUSB_ERROR_OVERFLOW;
+    case LIBUSB_TRANSFER_CANCELLED:
+        return LIBUSB_ERROR_INTERRUPTED;
+    default:
+        return LIBUSB_ERROR_IO;
+    }
+}
+
+void LIBUSB_CALL MarkCompleted(libusb_transfer* transfer) {
+    *static_cast<int*>(transfer->user_data) = 1;
+}
+
 } // namespace
 
 std::optional<UsbId> ParseUsbId(std::string_view text) {
@@ -236,9 +260,8 @@ int LibusbLibrary::Transfer(UsbHandle handle, std::uint8_t endpointKind, std::ui
         return kUsbInvalidParameter;
     }
     int transferred = 0;
-    const int rc =
-        libusb_bulk_transfer(it->second.handle, in ? it->second.in : it->second.out, buf,
-                             static_cast<int>(len), &transferred, LibusbTimeout(timeoutMs));
+    const int rc = BulkTransfer(it->second.handle, in ? it->second.in : it->second.out, buf,
+                                static_cast<int>(len), &transferred, LibusbTimeout(timeoutMs));
     *count = static_cast<std::uint32_t>(transferred);
     const int status = rc == LIBUSB_SUCCESS         ? kUsbSuccess
                        : rc == LIBUSB_ERROR_TIMEOUT ? (in ? kUsbReadTimedOut : kUsbWriteTimedOut)
@@ -250,6 +273,57 @@ int LibusbLibrary::Transfer(UsbHandle handle, std::uint8_t endpointKind, std::ui
                           rc != LIBUSB_SUCCESS ? libusb_error_name(rc) : "", buf);
     }
     return status;
+}
+
+int LibusbLibrary::BulkTransfer(libusb_device_handle* handle, std::uint8_t endpoint,
+                                std::uint8_t* buf, int len, int* transferred, unsigned timeoutMs) {
+    *transferred = 0;
+    libusb_transfer* transfer = libusb_alloc_transfer(0);
+    if (transfer == nullptr) {
+        return LIBUSB_ERROR_NO_MEM;
+    }
+    int completed = 0;
+    libusb_fill_bulk_transfer(transfer, handle, endpoint, buf, len, MarkCompleted, &completed,
+                              timeoutMs);
+    {
+        std::lock_guard lock(m_abortMutex);
+        if (m_aborted) {
+            libusb_free_transfer(transfer);
+            return LIBUSB_ERROR_INTERRUPTED;
+        }
+        const int rc = libusb_submit_transfer(transfer);
+        if (rc != LIBUSB_SUCCESS) {
+            libusb_free_transfer(transfer);
+            return rc;
+        }
+        m_running = transfer;
+    }
+    while (completed == 0) {
+        const int rc = libusb_handle_events_completed(m_context, &completed);
+        if (rc != LIBUSB_SUCCESS && rc != LIBUSB_ERROR_INTERRUPTED) {
+            // The transfer may not be left behind with our buffer: cancel it and wait on.
+            libusb_cancel_transfer(transfer);
+        } else if (transfer->dev_handle == nullptr) {
+            transfer->status = LIBUSB_TRANSFER_NO_DEVICE;
+            completed = 1;
+        }
+    }
+    {
+        std::lock_guard lock(m_abortMutex);
+        m_running = nullptr;
+    }
+    *transferred = transfer->actual_length;
+    const int rc = TransferError(transfer->status);
+    libusb_free_transfer(transfer);
+    return rc;
+}
+
+void LibusbLibrary::AbortTransfers() {
+    std::lock_guard lock(m_abortMutex);
+    m_aborted = true;
+    if (m_running != nullptr) {
+        libusb_cancel_transfer(m_running);
+    }
 }
 
 int LibusbLibrary::Read(UsbHandle handle, std::uint8_t* buf, std::uint32_t len, std::uint32_t* got,

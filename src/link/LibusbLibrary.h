@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 class UsbTrace;
 struct libusb_context;
 struct libusb_device_handle;
+struct libusb_transfer;
 
 struct UsbId {
     std::uint16_t vendor = 0x10C4;
@@ -48,6 +50,8 @@ public:
     int SetTimeouts(std::uint32_t readMs, std::uint32_t writeMs) override;
     int GetTimeouts(std::uint32_t* readMs, std::uint32_t* writeMs) override;
     std::string LastError() const override { return m_lastError; }
+    // Cancels the transfer under way, if any, and fails every later one.
+    void AbortTransfers() override;
 
     // Every open, close and transfer from now on goes to the trace too; null: none.
     void SetTrace(std::shared_ptr<UsbTrace> trace) { m_trace = std::move(trace); }
@@ -63,6 +67,10 @@ private:
     int OpenDevice(void* device, const std::string& node, UsbHandle* handle, int* libusbError);
     int Transfer(UsbHandle handle, std::uint8_t endpointKind, std::uint8_t* buf, std::uint32_t len,
                  std::uint32_t* count, std::uint32_t timeoutMs);
+    // One bulk transfer, submitted asynchronously so that AbortTransfers can cancel it; the
+    // libusb error code as libusb_bulk_transfer would give it.
+    int BulkTransfer(libusb_device_handle* handle, std::uint8_t endpoint, std::uint8_t* buf,
+                     int len, int* transferred, unsigned timeoutMs);
     static void Release(Device& device);
 
     libusb_context* m_context = nullptr;
@@ -74,4 +82,8 @@ private:
     std::uint32_t m_readMs = kUsbNoTimeout;
     std::uint32_t m_writeMs = kUsbNoTimeout;
     std::shared_ptr<UsbTrace> m_trace;
+
+    std::mutex m_abortMutex;              // guards the two below
+    libusb_transfer* m_running = nullptr; // the transfer under way on the calling thread
+    bool m_aborted = false;
 };

@@ -9,6 +9,17 @@
 #include <mutex>
 #include <thread>
 
+// Hears on the calling thread when an exchange with the logger (a device's open to its close)
+// starts and when it has ended.
+class ExchangeObserver {
+public:
+    virtual ~ExchangeObserver() = default;
+    // Before the Open that starts an exchange.
+    virtual void ExchangeStarted() = 0;
+    // After the Close of the last open device has returned, or after an Open that failed.
+    virtual void ExchangeEnded() = 0;
+};
+
 // Keeps the program's windows alive while it talks to a logger. Every call of the wrapped
 // library runs on one worker thread of this object, and the calling (GUI) thread meanwhile
 // turns a local Qt event loop that leaves user input alone: windows repaint, timers fire and
@@ -16,10 +27,14 @@
 // behind a blocking call. To the caller each call stays synchronous, in order, with its result.
 //
 // Event handlers that run during a call must not start an exchange of their own: IsBusy()
-// tells them. Without a Qt application the calls simply run on the calling thread.
+// tells them, and the observer hears when an exchange starts and ends. When the application
+// quits during a call its loop ends early: the transfer under way is aborted, every later
+// transfer fails at once, and Close still runs on the worker, so the device is released.
+// Without a Qt application the calls simply run on the calling thread.
 class ResponsiveUsbLibrary final : public UsbLibrary {
 public:
-    explicit ResponsiveUsbLibrary(std::unique_ptr<UsbLibrary> library);
+    explicit ResponsiveUsbLibrary(std::unique_ptr<UsbLibrary> library,
+                                  ExchangeObserver* observer = nullptr);
     ~ResponsiveUsbLibrary() override;
     ResponsiveUsbLibrary(const ResponsiveUsbLibrary&) = delete;
     ResponsiveUsbLibrary& operator=(const ResponsiveUsbLibrary&) = delete;
@@ -36,13 +51,19 @@ public:
 
     // A call is under way and the calling thread is turning its event loop.
     bool IsBusy() const { return m_callsUnderWay > 0; }
+    // The application quit during a call: transfers fail from then on.
+    bool IsCancelled() const { return m_cancelled; }
 
 private:
     int Run(const std::function<int()>& call);
     void Work();
 
     std::unique_ptr<UsbLibrary> m_library;
-    int m_callsUnderWay = 0; // touched by the calling thread only
+    ExchangeObserver* m_observer;
+    // Touched by the calling thread only.
+    int m_callsUnderWay = 0;
+    int m_openDevices = 0;
+    bool m_cancelled = false;
 
     std::mutex m_mutex;
     std::condition_variable m_jobAdded;

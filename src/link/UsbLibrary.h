@@ -45,4 +45,9 @@ public:
     // the plain answer ("no logger attached", "the transfer failed"). A successful Open
     // clears it.
     virtual std::string LastError() const { return {}; }
+
+    // The one call that may come from another thread while a Read or Write runs: that transfer
+    // returns promptly as failed, and so does every later one. For a program that quits in the
+    // middle of an exchange; the device is still closed with Close afterwards.
+    virtual void AbortTransfers() {}
 };

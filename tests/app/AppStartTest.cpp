@@ -15,6 +15,8 @@
 #include <QMimeData>
 #include <algorithm>
 #include <future>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -240,4 +242,70 @@ TEST_F(AppStartTest, SecondStartHandsItsFileToTheRunningOne) {
 TEST_F(AppStartTest, NoRunningInstanceTakesNothing) {
     EXPECT_FALSE(SingleInstance::HandOver(QStringLiteral("termix-test-nobody"),
                                           QStringLiteral("/tmp/x.rec0"), 500));
+}
+
+TEST(SingleInstanceName, IsPerUserAndDisplayInTheRuntimeFolder) {
+    struct Case {
+        SingleInstance::Session session;
+        QString name;
+    };
+    const QString run = QStringLiteral("/run/user/1000");
+    const QString tmp = QStringLiteral("/tmp");
+    const std::vector<Case> cases = {
+        {{run, "wayland-0", ":0", tmp, 1000}, "/run/user/1000/termix-1000-wayland-0"},
+        {{run, "", ":0", tmp, 1000}, "/run/user/1000/termix-1000-_0"},
+        {{run, "", ":0.1", tmp, 1000}, "/run/user/1000/termix-1000-_0"},
+        {{run, "", "remote:10.0", tmp, 1000}, "/run/user/1000/termix-1000-remote_10"},
+        {{run, "/run/user/1000/wayland-1", "", tmp, 1000},
+         "/run/user/1000/termix-1000-_run_user_1000_wayland-1"},
+        {{"", "", ":1", tmp, 0}, "/tmp/termix-0-_1"},
+        {{run, "", "", tmp, 1000}, "/run/user/1000/termix-1000-nodisplay"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SingleInstance::ServerNameFor(c.session), c.name) << c.name.toStdString();
+}
+
+TEST(SingleInstanceName, ComesFromTheEnvironment) {
+    const QByteArray saved[3] = {qgetenv("XDG_RUNTIME_DIR"), qgetenv("WAYLAND_DISPLAY"),
+                                 qgetenv("DISPLAY")};
+    qputenv("XDG_RUNTIME_DIR", "/run/user/4242");
+    qunsetenv("WAYLAND_DISPLAY");
+    qputenv("DISPLAY", ":7");
+    const QString name = SingleInstance::DefaultServerName();
+    qputenv("WAYLAND_DISPLAY", "wayland-3");
+    const QString wayland = SingleInstance::DefaultServerName();
+    const char* names[3] = {"XDG_RUNTIME_DIR", "WAYLAND_DISPLAY", "DISPLAY"};
+    for (int i = 0; i < 3; ++i) {
+        if (saved[i].isNull())
+            qunsetenv(names[i]);
+        else
+            qputenv(names[i], saved[i]);
+    }
+    const QString uid = QString::number(getuid());
+    EXPECT_EQ(name, QStringLiteral("/run/user/4242/termix-%1-_7").arg(uid));
+    EXPECT_EQ(wayland, QStringLiteral("/run/user/4242/termix-%1-wayland-3").arg(uid));
+}
+
+TEST_F(AppStartTest, ProgramsOnTwoDisplaysBothStayUpAndEachTakesItsOwnDisplaysFiles) {
+    const auto nameOn = [&](const char* display) {
+        return SingleInstance::ServerNameFor(
+            {QString::fromStdString(dir.Path().string()), "", display, "/tmp", getuid()});
+    };
+    // A program started on each display serves that display; the same display's later start
+    // (as ":1.0", another screen of it) reaches the first.
+    SingleInstance first(nameOn(":1"));
+    SingleInstance second(nameOn(":2"));
+    std::vector<QString> firstGot;
+    std::vector<QString> secondGot;
+    ASSERT_TRUE(first.Listen([&](const QString& path) { firstGot.push_back(path); }));
+    ASSERT_TRUE(second.Listen([&](const QString& path) { secondGot.push_back(path); }));
+
+    auto handed = std::async(std::launch::async, [&] {
+        return SingleInstance::HandOver(nameOn(":2"), QStringLiteral("/data/b.rec0"), 5000) &&
+               SingleInstance::HandOver(nameOn(":1.0"), QStringLiteral("/data/a.rec0"), 5000);
+    });
+    ASSERT_TRUE(WaitUntil([&] { return firstGot.size() + secondGot.size() == 2; }, 5000));
+    EXPECT_TRUE(handed.get());
+    EXPECT_EQ(firstGot, std::vector<QString>{QStringLiteral("/data/a.rec0")});
+    EXPECT_EQ(secondGot, std::vector<QString>{QStringLiteral("/data/b.rec0")});
 }

@@ -122,15 +122,26 @@ protected:
                         fs::perm_options::add);
     }
 
-    // Runs doctor in a child; asUser switches to that user first (only root can).
+    // Runs doctor in a child; asUser switches to that user first (only root can). That user
+    // runs a copy of this program from the test's folder: the checkout may lie in a folder
+    // others cannot enter (a clone in /root, or in a mktemp -d folder).
     Doctor Run(bool json, std::optional<uid_t> asUser = std::nullopt) {
+        std::string program = g_self;
+        if (asUser) {
+            const fs::path copy = dir / "doctor-child";
+            fs::copy_file("/proc/self/exe", copy, fs::copy_options::overwrite_existing);
+            fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read |
+                                      fs::perms::others_exec);
+            program = copy.string();
+        }
         int pipeFds[2];
         if (pipe(pipeFds) != 0) {
             ADD_FAILURE() << "pipe";
             return {};
         }
         std::vector<std::string> args{
-            g_self,          "--doctor-child",     rules.string(),
+            program,         "--doctor-child",     rules.string(),
             logind.string(), udevControl.string(), json ? "json" : "text"};
         std::vector<char*> argv;
         for (auto& a : args) {
@@ -146,7 +157,7 @@ protected:
                 (setgroups(0, nullptr) != 0 || setgid(*asUser) != 0 || setuid(*asUser) != 0)) {
                 _exit(120);
             }
-            execv(g_self, argv.data());
+            execv(program.c_str(), argv.data());
             _exit(121);
         }
         close(pipeFds[1]);

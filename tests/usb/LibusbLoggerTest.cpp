@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -125,6 +126,33 @@ TEST_F(LibusbLoggerTest, ASilentLoggerTimesOut) {
     EXPECT_EQ(readMs, 30U);
     EXPECT_EQ(writeMs, 0U);
     link->CloseLogger();
+}
+
+TEST_F(LibusbLoggerTest, AnAbortFromAnotherThreadEndsAStalledReadAndTheDeviceIsReleased) {
+    device->InjectFault(EmulatedLogger::Fault::Silence, 1);
+    UsbHandle handle = kNoHandle;
+    ASSERT_EQ(usb->Open(0, &handle), kUsbSuccess) << usb->LastError();
+    ASSERT_EQ(usb->SetTimeouts(20000, 20000), kUsbSuccess);
+    std::uint8_t page[4096] = {};
+    std::uint32_t got = 99;
+    int status = -1;
+    std::thread reader([&] { status = usb->Read(handle, page, sizeof page, &got, nullptr); });
+    // Mostly lands while the transfer waits on the bus; before it is submitted, the read
+    // fails all the same.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    usb->AbortTransfers();
+    reader.join();
+    // Not the 20 s time-out: the transfer was cancelled.
+    EXPECT_EQ(status, kUsbReadError);
+    EXPECT_EQ(got, 0U);
+    // Later transfers fail at once; closing still releases the device.
+    const std::uint8_t request[3] = {0x00, 0x10, 0x01};
+    std::uint32_t done = 99;
+    EXPECT_EQ(usb->Write(handle, request, 3, &done, nullptr), kUsbWriteError);
+    EXPECT_EQ(usb->Close(handle), kUsbSuccess);
+    const auto guard = device->Guard();
+    EXPECT_EQ(device->Claims(), 1);
+    EXPECT_EQ(device->Releases(), 1);
 }
 
 TEST_F(LibusbLoggerTest, TheTraceShowsTheTransfersOnTheBus) {
