@@ -32,7 +32,7 @@ TEST(Examples, TheProgramAtItsEntryPoint) {
     EXPECT_EQ(info.out,
               "{\"name\":\"Холодная камера\",\"start\":\"2015-03-02T09:00:00\","
               "\"periodSec\":60,\"count\":4320,\"unit\":\"C\",\"lowAlarm\":2,"
-              "\"highAlarm\":8,\"min\":15,\"max\":119,\"axisTop\":400,\"axisBottom\":0}\n");
+              "\"highAlarm\":8,\"min\":1.5,\"max\":11.9,\"axisTop\":40.0,\"axisBottom\":0.0}\n");
 
     TempDir dir;
     const Ran noLogger =
