@@ -53,3 +53,20 @@ TEST(Examples, TheProgramAtItsEntryPoint) {
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("info FILE [--json]"), std::string::npos);
 }
+
+// From cron or ssh there is no XDG_RUNTIME_DIR: the files are written and nothing is said.
+TEST(Examples, DrawingCommandsAreQuietWithoutARuntimeFolder) {
+    TempDir dir;
+    const std::string recording = (kExamples / "cold-room.rec0").string();
+    const std::vector<std::vector<std::string>> commands{
+        {"export", recording, "-o", (dir / "chart.png").string()},
+        {"export", recording, "-o", (dir / "chart.pdf").string()},
+        {"summary", recording, "-o", (dir / "summary.pdf").string()},
+    };
+    for (const auto& args : commands) {
+        const Ran ran = RunProgram(TERMIX_CLI_PATH, args, {"XDG_RUNTIME_DIR="});
+        EXPECT_EQ(ran.exitCode, 0) << args[3] << ran.err;
+        EXPECT_EQ(ran.err, "") << args[3];
+        EXPECT_TRUE(std::filesystem::exists(args[3])) << args[3];
+    }
+}
