@@ -6,6 +6,19 @@ int DevicePixels(int length, double ratio) {
     return static_cast<int>(std::lround(length * ratio));
 }
 
+namespace {
+
+// The window system hands over a device pixel k as k / ratio, computed as k * (1 / ratio): at
+// 1.5 or 1.75 that can land a hair below k / ratio, and flooring it alone would give k - 1.
+// Nothing finer than a thousandth of a pixel is a real position.
+constexpr double kPositionSlack = 1e-3;
+
+int DevicePixelOf(double position, double ratio) {
+    return static_cast<int>(std::floor(position * ratio + kPositionSlack));
+}
+
+} // namespace
+
 PixelPoint DevicePixelAt(double x, double y, double ratio) {
-    return {static_cast<int>(std::floor(x * ratio)), static_cast<int>(std::floor(y * ratio))};
+    return {DevicePixelOf(x, ratio), DevicePixelOf(y, ratio)};
 }

@@ -9,5 +9,6 @@
 // Device pixels of a length: rounded, as the window system sizes a window's buffer.
 int DevicePixels(int length, double ratio);
 
-// The device pixel that holds a position given in device-independent pixels.
+// The device pixel that holds a position given in device-independent pixels: the one whose
+// left (top) edge is at or before it, never the nearest one.
 PixelPoint DevicePixelAt(double x, double y, double ratio);

@@ -181,6 +181,7 @@ DoctorFacts ExamineMachine(const DoctorSources& sources) {
     if (!f.idError.empty()) {
         return f;
     }
+    f.usbSubsystem = std::filesystem::is_directory(sources.sysfsUsbBus, ec);
     UsbDeviceList list = FindUsbDevices(f.id);
     f.busError = std::move(list.error);
     f.devices = std::move(list.devices);
@@ -205,7 +206,11 @@ Diagnosis Diagnose(const DoctorFacts& f) {
     }
     const std::string id = IdText(f.id);
     const FoundUsbDevice* d = f.devices.empty() ? nullptr : &f.devices.front();
-    if (d == nullptr) {
+    if (d == nullptr && !f.usbSubsystem) {
+        lines.push_back({"device", false,
+                         "На этом компьютере нет подсистемы USB (нет /sys/bus/usb): логгер " + id +
+                             " здесь не увидеть"});
+    } else if (d == nullptr) {
         lines.push_back({"device", false,
                          "Логгер (USB " + id + ") не найден на шине USB" +
                              (f.busError.empty() ? "" : ": " + f.busError)});
@@ -235,7 +240,11 @@ Diagnosis Diagnose(const DoctorFacts& f) {
 
     result.usable = d != nullptr && f.canOpen && f.driver != "usbfs";
     const bool ruleOk = lines[lines.size() - 2].ok;
-    if (d == nullptr) {
+    if (d == nullptr && !f.usbSubsystem) {
+        // A container or virtual machine without USB: plugging in changes nothing here.
+        result.fix = "запустите termix-cli doctor там, куда подключён логгер, или передайте "
+                     "USB-устройство логгера в эту систему (контейнер, виртуальную машину)";
+    } else if (d == nullptr) {
         result.fix = "подключите логгер к порту USB компьютера и запустите termix-cli doctor снова";
     } else if (!f.canOpen) {
         result.fix = PermissionFix(f, *d);
@@ -272,7 +281,8 @@ std::string JsonOrNull(const std::string& s) {
 
 std::string DiagnosisJson(const Diagnosis& diagnosis, const DoctorFacts& facts) {
     std::string out = "{\"usable\":" + std::string(diagnosis.usable ? "true" : "false");
-    out += ",\"usbId\":" + JsonString(IdText(facts.id));
+    // The id looked for: TERMIX_USB_ID's when it is set, none when it is no id.
+    out += ",\"usbId\":" + (facts.idError.empty() ? JsonString(IdText(facts.id)) : "null");
     out += ",\"checks\":[";
     for (std::size_t i = 0; i < diagnosis.lines.size(); ++i) {
         const auto& line = diagnosis.lines[i];

@@ -17,6 +17,7 @@ struct DoctorCommand;
 struct DoctorSources {
     std::vector<std::filesystem::path> udevRuleDirs = DefaultUdevRuleDirs();
     std::filesystem::path sysfsUsbDevices = "/sys/bus/usb/devices";
+    std::filesystem::path sysfsUsbBus = "/sys/bus/usb"; // absent: the kernel has no USB at all
     std::filesystem::path logindRunDir = "/run/systemd";
     std::filesystem::path udevControl = "/run/udev/control"; // exists while udev runs
     // The environment's TERMIX_USB_ID when it is set.
@@ -32,6 +33,7 @@ struct DoctorFacts {
     UsbId id;
     std::string idError; // TERMIX_USB_ID that is no id
     std::string busError;
+    bool usbSubsystem = true; // the machine has a USB bus at all (containers may have none)
     std::vector<FoundUsbDevice> devices;
     bool canOpen = false;
     std::string accessError;

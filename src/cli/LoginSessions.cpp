@@ -30,7 +30,13 @@ std::map<std::string, std::string> ReadKeyValues(const std::filesystem::path& fi
 SeatSession FindSeatSession(const std::filesystem::path& runDir, unsigned uid) {
     SeatSession result;
     std::error_code ec;
-    result.logindRunning = std::filesystem::is_directory(runDir / "users", ec);
+    // users/ alone may be left over (a /run that outlived its logind, a container's copy).
+    // logind keeps seats/ beside it, and runs under systemd (system/, as sd_booted checks) or as
+    // elogind (its pid file in /run).
+    const bool underInit = std::filesystem::is_directory(runDir / "system", ec) ||
+                           std::filesystem::exists(runDir.parent_path() / "elogind.pid", ec);
+    result.logindRunning = underInit && std::filesystem::is_directory(runDir / "users", ec) &&
+                           std::filesystem::is_directory(runDir / "seats", ec);
     if (!result.logindRunning) {
         return result;
     }

@@ -14,5 +14,6 @@ struct SeatSession {
 };
 
 // Reads logind's runtime files under runDir (/run/systemd): users/UID lists the sessions,
-// sessions/ID says where each one is.
+// sessions/ID says where each one is. logind counts as running when systemd runs (system/)
+// or elogind does (/run/elogind.pid), and users/ and seats/ are there.
 SeatSession FindSeatSession(const std::filesystem::path& runDir, unsigned uid);

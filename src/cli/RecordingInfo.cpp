@@ -22,10 +22,9 @@ std::string FloatText(float v, const char* notFinite) {
     return std::string(buf, r.ptr);
 }
 
+// Degrees with one decimal and a point whatever the locale.
 std::string Tenths(int v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.1f", v * 0.1);
-    return buf;
+    return OneDecimalText(v / 10.0);
 }
 
 std::string StampText(const CivilDateTime& t, const char* format) {
@@ -125,9 +124,9 @@ std::string RecordingInfoJson(const CDataLoggerDoc& doc) {
     out += std::string(",\"unit\":\"") + (IsFahrenheit(c) ? "F" : "C") + "\"";
     out += ",\"lowAlarm\":" + FloatText(c.tempLowAlarm, "null");
     out += ",\"highAlarm\":" + FloatText(c.tempHighAlarm, "null");
-    out += ",\"min\":" + std::to_string(m.min);
-    out += ",\"max\":" + std::to_string(m.max);
-    out += ",\"axisTop\":" + std::to_string(doc.Window().top);
-    out += ",\"axisBottom\":" + std::to_string(doc.Window().bottom);
+    out += ",\"min\":" + Tenths(m.min);
+    out += ",\"max\":" + Tenths(m.max);
+    out += ",\"axisTop\":" + Tenths(doc.Window().top);
+    out += ",\"axisBottom\":" + Tenths(doc.Window().bottom);
     return out + "}\n";
 }

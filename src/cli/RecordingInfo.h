@@ -8,7 +8,8 @@ class CDataLoggerDoc;
 struct LoggerConfig;
 
 // What `info` prints of a loaded recording: as lines for a reader, or as one JSON object.
-// Temperatures are tenths of a degree in the recording's unit; the alarm limits are degrees.
+// Temperatures are degrees of the recording's unit (JSON: "unit", "C" or "F"), the samples'
+// and the axis's with one decimal, as `stats` gives them.
 std::string RecordingInfoText(const CDataLoggerDoc& doc);
 std::string RecordingInfoJson(const CDataLoggerDoc& doc);
 

@@ -3,7 +3,35 @@
 #include "platform/AppTitle.h"
 
 #include <QAbstractButton>
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMessageBox>
+
+namespace {
+
+// QMessageBox makes No the escape button of a Yes/No box, so Esc or the title bar's close
+// would answer No: for the unsaved-data question that throws the run away. Such a question
+// takes its answer from the buttons alone.
+class AnswerOnlyByButtons final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel)) {
+            return true;
+        }
+        // Only the window system's close: the box's own ending is not a close.
+        if (event->type() == QEvent::Close && event->spontaneous()) {
+            event->ignore();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
 
 MessageAnswer QtMessageBoxes::Show(const std::string& text, MessageIcon icon,
                                    MessageButtons buttons) {
@@ -28,6 +56,8 @@ MessageAnswer QtMessageBoxes::Show(const std::string& text, MessageIcon icon,
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
         box.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
+        AnswerOnlyByButtons filter;
+        box.installEventFilter(&filter);
         return box.exec() == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
     }
     box.setStandardButtons(QMessageBox::Ok);

@@ -4,7 +4,8 @@
 
 class QWidget;
 
-// Real message boxes, captioned with the application's title.
+// Real message boxes, captioned with the application's title. A Yes/No box is answered by its
+// buttons only: Esc and the window's close do nothing there.
 class QtMessageBoxes final : public MessageBoxes {
 public:
     explicit QtMessageBoxes(QWidget* parent = nullptr) : m_parent(parent) {}

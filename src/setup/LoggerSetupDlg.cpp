@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -80,6 +81,18 @@ void ShowChoice(QButtonGroup* group, int id) {
     group->setExclusive(true);
 }
 
+// A read-only field on the window's own colour, so that it does not offer itself for typing
+// as the white fields do. It keeps its focus and its accessible name.
+void ShowAsReadOnly(QLineEdit* edit) {
+    edit->setReadOnly(true);
+    QPalette palette = edit->palette();
+    for (const QPalette::ColorGroup group :
+         {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setBrush(group, QPalette::Base, palette.brush(group, QPalette::Window));
+    }
+    edit->setPalette(palette);
+}
+
 } // namespace
 
 CLoggerSetupDlg::CLoggerSetupDlg(UsbLibrary& usb, MessageBoxes& boxes, const Clock& clock,
@@ -109,7 +122,7 @@ void CLoggerSetupDlg::BuildControls() {
     auto* main = new QGroupBox(U("Основные настройки"), this);
     m_editTime = Tag(new QLineEdit(main), 1015);
     // Read-only rather than disabled, so the keyboard and screen readers still reach it.
-    m_editTime->setReadOnly(true);
+    ShowAsReadOnly(m_editTime);
     auto* timeLabel = LabelFor(m_editTime, "Текущее время:", main);
     auto* byButton = Tag(new QRadioButton(U("Вкл. кнопкой"), main), 1070);
     auto* atOnce = Tag(new QRadioButton(U("Вкл. без задержки"), main), 1071);

@@ -137,6 +137,7 @@ std::optional<RecordingStats> ComputeStats(const LoggerConfig& config,
         if (!s.firstAlarmSample) {
             s.firstAlarmSample = k;
             s.firstAlarm = TimeOf(config, k);
+            s.firstAlarmTenths = v;
         }
         if (!open) {
             open = Excursion{*outside, k, k, TimeOf(config, k), std::nullopt, 0, v};

@@ -55,6 +55,7 @@ struct RecordingStats {
     std::optional<std::size_t> longest;      // index into excursions: the first of the longest
     std::optional<CivilDateTime> firstAlarm; // time of the first sample outside a limit
     std::optional<int> firstAlarmSample;
+    int firstAlarmTenths = 0; // its value; meaningful with firstAlarmSample
 };
 
 // Samples first ... last (1-based, clamped to the recording; nothing when fewer than one).

@@ -103,9 +103,10 @@ std::string StatsText(const RecordingStats& s, const LoggerConfig& config,
                DurationText(s.timeBelowLowSec) + ", " + Percent(s.shareBelowLow) + "\n";
     }
     out += "Первый выход за границы: " +
-           (s.firstAlarmSample ? StampText(s.firstAlarm) + " (значение " +
-                                     std::to_string(*s.firstAlarmSample) + ")"
-                               : std::string("нет")) +
+           (s.firstAlarmSample
+                ? StampText(s.firstAlarm) + " (значение № " + std::to_string(*s.firstAlarmSample) +
+                      ": " + Tenths(s.firstAlarmTenths) + unit + ")"
+                : std::string("нет")) +
            "\n";
     out += "Выходов за границы: " + std::to_string(s.excursions.size()) + "\n";
     if (s.longest) {
@@ -134,6 +135,8 @@ std::string StatsJson(const RecordingStats& s) {
     out += ",\"timeAboveHighSec\":" + std::to_string(s.timeAboveHighSec);
     out += ",\"timeBelowLowSec\":" + std::to_string(s.timeBelowLowSec);
     out += ",\"firstAlarm\":" + Iso(s.firstAlarm);
+    out += ",\"firstAlarmValue\":" +
+           (s.firstAlarmSample ? Tenths(s.firstAlarmTenths) : std::string("null"));
     out += ",\"excursions\":[";
     for (std::size_t i = 0; i < s.excursions.size(); ++i) {
         const Excursion& e = s.excursions[i];

@@ -300,6 +300,26 @@ TEST(DevicePixelsTest, ScaledDisplaysMapOntoDevicePixels) {
     EXPECT_EQ(DevicePixelAt(-0.5, 3.0, 1.0), (PixelPoint{-1, 3}));
 }
 
+// The pointer on device pixel k arrives as k / ratio worked out by the window system, or as a
+// position inside that pixel: it maps onto k, never onto a neighbour.
+TEST(DevicePixelsTest, PointerPositionsMapOntoThePixelTheyAreIn) {
+    struct Case {
+        double ratio;
+        double offsetInPixel; // where in the device pixel the position is, 0 <= offset < 1
+    };
+    const Case cases[] = {{1.5, 0.0}, {1.5, 0.5},  {1.5, 0.99}, {2.0, 0.0},
+                          {2.0, 0.5}, {2.0, 0.99}, {1.25, 0.0}, {1.75, 0.0}};
+    for (const Case& c : cases) {
+        for (int k = 0; k < 4000; ++k) {
+            // As the window system scales: a product with the inverse, not a quotient.
+            const double logical = (k + c.offsetInPixel) * (1.0 / c.ratio);
+            const PixelPoint p = DevicePixelAt(logical, logical, c.ratio);
+            ASSERT_EQ(p, (PixelPoint{k, k}))
+                << "ratio " << c.ratio << " offset " << c.offsetInPixel;
+        }
+    }
+}
+
 TEST(TextFitTest, LargestCellThatFits) {
     // Widths proportional to the cell, 5 pixels per pixel of cell.
     const auto proportional = [](int cell) { return 5 * cell; };

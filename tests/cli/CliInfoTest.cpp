@@ -61,8 +61,8 @@ TEST_F(CliInfo, DescribesAFileItDownloaded) {
     ASSERT_EQ(Run({"info", Path("run.rec0"), "--json"}), kExitOk) << m_err.str();
     EXPECT_EQ(m_out.str(), "{\"name\":\"Склад \\\"Север\\\"\",\"start\":\"2020-01-01T00:00:15\","
                            "\"periodSec\":60,\"count\":5,\"unit\":\"C\",\"lowAlarm\":2,"
-                           "\"highAlarm\":8,\"min\":-3,\"max\":81,\"axisTop\":400,"
-                           "\"axisBottom\":-100}\n");
+                           "\"highAlarm\":8,\"min\":-0.3,\"max\":8.1,\"axisTop\":40.0,"
+                           "\"axisBottom\":-10.0}\n");
 }
 
 TEST_F(CliInfo, FahrenheitRecording) {
@@ -78,7 +78,7 @@ TEST_F(CliInfo, FahrenheitRecording) {
     ASSERT_EQ(Run({"info", "--json", Path("f.rec0")}), kExitOk) << m_err.str();
     EXPECT_EQ(m_out.str(), "{\"name\":\"F\",\"start\":\"2015-03-05T10:00:00\",\"periodSec\":10,"
                            "\"count\":3,\"unit\":\"F\",\"lowAlarm\":35,\"highAlarm\":46.5,"
-                           "\"min\":319,\"max\":1041,\"axisTop\":1220,\"axisBottom\":140}\n");
+                           "\"min\":31.9,\"max\":104.1,\"axisTop\":122.0,\"axisBottom\":14.0}\n");
 }
 
 // Opened as the program opens it, but nothing computes with a date that does not exist.
@@ -95,8 +95,8 @@ TEST_F(CliInfo, ImpossibleStampAndZeroPeriodAreWarnedAbout) {
     EXPECT_EQ(m_out.str(), "{\"name\":\"X\",\"start\":null,\"rawStart\":{\"year\":2015,"
                            "\"month\":4,\"day\":31,\"hour\":10,\"minute\":0,\"second\":0},"
                            "\"periodSec\":0,\"count\":2,\"unit\":\"C\",\"lowAlarm\":0,"
-                           "\"highAlarm\":0,\"min\":1,\"max\":2,\"axisTop\":400,"
-                           "\"axisBottom\":0}\n");
+                           "\"highAlarm\":0,\"min\":0.1,\"max\":0.2,\"axisTop\":40.0,"
+                           "\"axisBottom\":0.0}\n");
     ASSERT_EQ(Run({"info", Path("odd.rec0")}), kExitOk);
     EXPECT_NE(m_out.str().find("Начало записи: 31-04-2015 10:00:00 (некорректная дата)\n"),
               std::string::npos);

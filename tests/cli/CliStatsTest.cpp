@@ -17,14 +17,16 @@ protected:
 
 TEST_F(CliStats, JsonOfTheWholeRunAndOfARange) {
     ASSERT_EQ(Run({"stats", Path("run.rec0"), "--json"}), kExitOk) << m_err.str();
-    EXPECT_EQ(m_out.str(),
-              "{\"count\":6,\"min\":1.5,\"max\":9.5,\"mean\":5.8,\"stdDev\":2.7,\"mkt\":6.3,"
-              "\"samplesAboveHigh\":2,\"samplesBelowLow\":1,\"timeAboveHighSec\":120,"
-              "\"timeBelowLowSec\":60,\"firstAlarm\":\"2024-02-28T22:06:00\",\"excursions\":["
-              "{\"kind\":\"high\",\"start\":\"2024-02-28T22:06:00\",\"end\":"
-              "\"2024-02-28T22:07:00\",\"durationSec\":120,\"peak\":9.5},"
-              "{\"kind\":\"low\",\"start\":\"2024-02-28T22:09:00\",\"end\":"
-              "\"2024-02-28T22:09:00\",\"durationSec\":60,\"peak\":1.5}]}\n");
+    EXPECT_EQ(
+        m_out.str(),
+        "{\"count\":6,\"min\":1.5,\"max\":9.5,\"mean\":5.8,\"stdDev\":2.7,\"mkt\":6.3,"
+        "\"samplesAboveHigh\":2,\"samplesBelowLow\":1,\"timeAboveHighSec\":120,"
+        "\"timeBelowLowSec\":60,\"firstAlarm\":\"2024-02-28T22:06:00\",\"firstAlarmValue\":9.0,"
+        "\"excursions\":["
+        "{\"kind\":\"high\",\"start\":\"2024-02-28T22:06:00\",\"end\":"
+        "\"2024-02-28T22:07:00\",\"durationSec\":120,\"peak\":9.5},"
+        "{\"kind\":\"low\",\"start\":\"2024-02-28T22:09:00\",\"end\":"
+        "\"2024-02-28T22:09:00\",\"durationSec\":60,\"peak\":1.5}]}\n");
     ASSERT_EQ(Run({"stats", Path("run.rec0"), "--json", "--first", "4", "--last", "6"}), kExitOk);
     EXPECT_EQ(m_out.str().substr(0, 33), "{\"count\":3,\"min\":1.5,\"max\":5.0,\"m");
 }

@@ -88,6 +88,8 @@ fs::path Logind(const TempDir& dir, const std::string& userFile,
     const fs::path run = dir / "systemd";
     fs::create_directories(run / "users");
     fs::create_directories(run / "sessions");
+    fs::create_directories(run / "seats");
+    fs::create_directories(run / "system");
     if (!userFile.empty()) {
         WriteAll(run / "users" / "1000", userFile);
     }
@@ -116,6 +118,33 @@ TEST(LoginSessions, TheActiveSessionOnASeatCounts) {
     s = FindSeatSession(run, 1000);
     EXPECT_EQ(s.id, "3");
     EXPECT_FALSE(s.active);
+
+    // What is left of a logind that no longer runs is no logind.
+    struct Leftover {
+        const char* what;
+        std::vector<const char*> removed;
+        bool elogind;
+        bool running;
+    };
+    const Leftover leftovers[] = {
+        {"logind under systemd", {}, false, true},
+        {"elogind without systemd", {"system"}, true, true},
+        {"users/ alone", {"system", "seats"}, false, false},
+        {"no seats/", {"seats"}, false, false},
+        {"no init that runs logind", {"system"}, false, false},
+    };
+    for (const Leftover& l : leftovers) {
+        TempDir leftover;
+        const fs::path runDir = Logind(leftover, "SESSIONS=3\n", {{"3", local + "ACTIVE=1\n"}});
+        for (const char* name : l.removed) {
+            fs::remove_all(runDir / name);
+        }
+        if (l.elogind) {
+            WriteAll(leftover / "elogind.pid", std::string("42\n"));
+        }
+        s = FindSeatSession(runDir, 1000);
+        EXPECT_EQ(s.logindRunning, l.running) << l.what;
+    }
 
     TempDir ssh;
     run = Logind(ssh, "SESSIONS=9\n", {{"9", "REMOTE=1\nACTIVE=1\nSEAT=\n"}});
@@ -181,6 +210,12 @@ TEST(DoctorVerdict, TheFirstProblemDecidesTheFix) {
          "access udev-rule", "sudo setfacl -m u:ivan:rw /dev/bus/usb/001/002"},
         {"usable now, lost at the next plug-in", [](DoctorFacts& f) { f.rule.reset(); }, true,
          "udev-rule", installRule},
+        {"no logger", [](DoctorFacts& f) { f.devices.clear(); }, false, "device",
+         "подключите логгер к порту USB компьютера и запустите termix-cli doctor снова"},
+        {"no USB at all (a container)",
+         [](DoctorFacts& f) { f.devices.clear(), f.usbSubsystem = false; }, false, "device",
+         "запустите termix-cli doctor там, куда подключён логгер, или передайте USB-устройство "
+         "логгера в эту систему (контейнер, виртуальную машину)"},
         {"a group rule needs no session",
          [](DoctorFacts& f) { f.rule->uaccess = false, f.rule->group = "plugdev", f.session = {}; },
          true, "", ""},
@@ -227,11 +262,51 @@ TEST(DoctorVerdict, TextAndJson) {
               std::string::npos)
         << json;
 
+    // The id looked for is TERMIX_USB_ID's; one that is no id is looked for nowhere.
+    DoctorFacts other = Good();
+    other.id = {0x1234, 0xABCD};
+    EXPECT_TRUE(DiagnosisJson(Diagnose(other), other)
+                    .starts_with("{\"usable\":true,\"usbId\":\"1234:abcd\","));
+
     DoctorFacts bad;
     bad.idError = "Неверное значение TERMIX_USB_ID";
+    EXPECT_TRUE(DiagnosisJson(Diagnose(bad), bad).starts_with("{\"usable\":false,\"usbId\":null,"));
     EXPECT_EQ(DiagnosisText(Diagnose(bad)), "✗ Неверное значение TERMIX_USB_ID\n"
                                             "Логгером пользоваться нельзя.\n"
                                             "Исправить: unset TERMIX_USB_ID\n");
+}
+
+// Only reads: the id from TERMIX_USB_ID and whether the machine has a USB bus at all.
+TEST(DoctorVerdict, TheMachinesIdAndBus) {
+    TempDir dir;
+    fs::create_directories(dir / "bus-usb");
+    struct Case {
+        std::optional<std::string> usbIdText;
+        const char* bus;
+        const char* usbId; // in the JSON
+        bool usbSubsystem;
+    };
+    const Case cases[] = {
+        {std::nullopt, "bus-usb", "\"10c4:ea61\"", true},
+        {"1234:ABCD", "bus-usb", "\"1234:abcd\"", true},
+        {"1234:ABCD", "absent", "\"1234:abcd\"", false},
+        {"logger", "bus-usb", "null", true},
+    };
+    for (const Case& c : cases) {
+        DoctorSources sources;
+        sources.usbIdText = c.usbIdText;
+        sources.sysfsUsbBus = dir / c.bus;
+        sources.udevRuleDirs = {dir / "rules"};
+        sources.logindRunDir = dir / "systemd";
+        sources.udevControl = dir / "control";
+        const DoctorFacts f = ExamineMachine(sources);
+        EXPECT_NE(DiagnosisJson(Diagnose(f), f).find(std::string(",\"usbId\":") + c.usbId + ","),
+                  std::string::npos)
+            << c.usbId;
+        if (f.idError.empty()) {
+            EXPECT_EQ(f.usbSubsystem, c.usbSubsystem) << c.bus;
+        }
+    }
 }
 
 // A user name and a device node come from the system; the terminal shows them, never obeys.

@@ -32,7 +32,7 @@ TEST(Examples, TheProgramAtItsEntryPoint) {
     EXPECT_EQ(info.out,
               "{\"name\":\"Холодная камера\",\"start\":\"2015-03-02T09:00:00\","
               "\"periodSec\":60,\"count\":4320,\"unit\":\"C\",\"lowAlarm\":2,"
-              "\"highAlarm\":8,\"min\":15,\"max\":119,\"axisTop\":400,\"axisBottom\":0}\n");
+              "\"highAlarm\":8,\"min\":1.5,\"max\":11.9,\"axisTop\":40.0,\"axisBottom\":0.0}\n");
 
     TempDir dir;
     const Ran noLogger =
@@ -52,4 +52,21 @@ TEST(Examples, TheProgramAtItsEntryPoint) {
     const Ran help = RunProgram(TERMIX_CLI_PATH, {"--help"}, {});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("info FILE [--json]"), std::string::npos);
+}
+
+// From cron or ssh there is no XDG_RUNTIME_DIR: the files are written and nothing is said.
+TEST(Examples, DrawingCommandsAreQuietWithoutARuntimeFolder) {
+    TempDir dir;
+    const std::string recording = (kExamples / "cold-room.rec0").string();
+    const std::vector<std::vector<std::string>> commands{
+        {"export", recording, "-o", (dir / "chart.png").string()},
+        {"export", recording, "-o", (dir / "chart.pdf").string()},
+        {"summary", recording, "-o", (dir / "summary.pdf").string()},
+    };
+    for (const auto& args : commands) {
+        const Ran ran = RunProgram(TERMIX_CLI_PATH, args, {"XDG_RUNTIME_DIR="});
+        EXPECT_EQ(ran.exitCode, 0) << args[3] << ran.err;
+        EXPECT_EQ(ran.err, "") << args[3];
+        EXPECT_TRUE(std::filesystem::exists(args[3])) << args[3];
+    }
 }

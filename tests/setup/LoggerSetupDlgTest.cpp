@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -172,6 +173,22 @@ TEST_F(SetupDialogTest, ControlsTextsTabOrderAndNames) {
     EXPECT_EQ(points.join(' '),
               QStringLiteral("50 100 500 1000 2000 4000 6000 8000 10000 12000 14000 16000 32000"));
     EXPECT_EQ(units, QStringList({U("°C"), U("°F")}));
+}
+
+// The clock is shown, not typed into: it has the window's colour where the fields one types
+// into are white, and the keyboard and screen readers still reach it.
+TEST_F(SetupDialogTest, TheClockLooksReadOnlyAndStaysReachable) {
+    Open();
+    QLineEdit* clock = Edit(1015);
+    QLineEdit* name = Edit(1013);
+    const QColor window = clock->palette().color(QPalette::Window);
+    EXPECT_EQ(clock->palette().color(QPalette::Base), window);
+    EXPECT_NE(name->palette().color(QPalette::Base), window);
+    // As drawn: the empty right end of the field, inside its frame.
+    const QImage drawn = clock->grab().toImage();
+    EXPECT_EQ(drawn.pixelColor(drawn.width() - 5, drawn.height() / 2).rgb(), window.rgb());
+    EXPECT_TRUE(clock->focusPolicy() & Qt::TabFocus);
+    EXPECT_FALSE(clock->accessibleName().isEmpty());
 }
 
 TEST_F(SetupDialogTest, NoSettingsFileShowsTheDefaultsAndTheClock) {

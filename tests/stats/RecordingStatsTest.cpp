@@ -167,14 +167,16 @@ TEST(RecordingStats, AnyActivationEnergyGivesAnMktInRangeOrNone) {
 
 TEST(StatsReport, JsonForScriptsAndTextForPeople) {
     const RecordingStats s = Stats({95, 90, 50, 80, 20, 50, 10, 15});
-    EXPECT_EQ(StatsJson(s),
-              "{\"count\":8,\"min\":1.0,\"max\":9.5,\"mean\":5.1,\"stdDev\":3.2,\"mkt\":5.7,"
-              "\"samplesAboveHigh\":2,\"samplesBelowLow\":2,\"timeAboveHighSec\":1200,"
-              "\"timeBelowLowSec\":1200,\"firstAlarm\":\"2024-03-01T00:00:00\",\"excursions\":["
-              "{\"kind\":\"high\",\"start\":\"2024-03-01T00:00:00\",\"end\":"
-              "\"2024-03-01T00:10:00\",\"durationSec\":1200,\"peak\":9.5},"
-              "{\"kind\":\"low\",\"start\":\"2024-03-01T01:00:00\",\"end\":"
-              "\"2024-03-01T01:10:00\",\"durationSec\":1200,\"peak\":1.0}]}\n");
+    EXPECT_EQ(
+        StatsJson(s),
+        "{\"count\":8,\"min\":1.0,\"max\":9.5,\"mean\":5.1,\"stdDev\":3.2,\"mkt\":5.7,"
+        "\"samplesAboveHigh\":2,\"samplesBelowLow\":2,\"timeAboveHighSec\":1200,"
+        "\"timeBelowLowSec\":1200,\"firstAlarm\":\"2024-03-01T00:00:00\",\"firstAlarmValue\":9.5,"
+        "\"excursions\":["
+        "{\"kind\":\"high\",\"start\":\"2024-03-01T00:00:00\",\"end\":"
+        "\"2024-03-01T00:10:00\",\"durationSec\":1200,\"peak\":9.5},"
+        "{\"kind\":\"low\",\"start\":\"2024-03-01T01:00:00\",\"end\":"
+        "\"2024-03-01T01:10:00\",\"durationSec\":1200,\"peak\":1.0}]}\n");
     const std::string text = StatsText(s, ColdRoom());
     EXPECT_NE(text.find("Средняя кинетическая температура (ΔH = 83.145 кДж/моль): 5.7 °C\n"),
               std::string::npos);
@@ -183,6 +185,30 @@ TEST(StatsReport, JsonForScriptsAndTextForPeople) {
     EXPECT_NE(text.find("  ниже  01-03-2024 01:00:00 — 01-03-2024 01:10:00  20 мин 00 с  пик "
                         "1.0 °C\n"),
               std::string::npos);
+}
+
+// The sample number alone was once shown where a reader looks for a temperature.
+TEST(StatsReport, FirstAlarmGivesItsSampleNumberAndItsValue) {
+    struct Case {
+        std::vector<std::int16_t> samples;
+        int first;
+        std::uint8_t unit;
+        const char* line;
+        const char* json;
+    };
+    const Case cases[] = {
+        {{50, 60, 50, 83, 90}, 1, 0, "(значение № 4: 8.3 °C)\n", "\"firstAlarmValue\":8.3,"},
+        {{50, 10, 95}, 1, 0, "(значение № 2: 1.0 °C)\n", "\"firstAlarmValue\":1.0,"},
+        {{95, 50, 50, -5, 50}, 2, 0, "(значение № 4: -0.5 °C)\n", "\"firstAlarmValue\":-0.5,"},
+        {{50, 50, 95}, 1, 1, "(значение № 3: 9.5 °F)\n", "\"firstAlarmValue\":9.5,"},
+        {{50, 50}, 1, 0, "Первый выход за границы: нет\n", "\"firstAlarmValue\":null,"},
+    };
+    for (const Case& c : cases) {
+        const LoggerConfig config = ColdRoom(c.unit);
+        const RecordingStats s = Stats(c.samples, c.first, 1 << 30, config);
+        EXPECT_NE(StatsText(s, config).find(c.line), std::string::npos) << c.line;
+        EXPECT_NE(StatsJson(s).find(c.json), std::string::npos) << c.json;
+    }
 }
 
 TEST(StatsReport, Durations) {

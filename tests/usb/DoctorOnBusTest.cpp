@@ -109,6 +109,10 @@ protected:
         logind = dir / "systemd";
         fs::create_directories(logind / "users");
         fs::create_directories(logind / "sessions");
+        fs::create_directories(logind / "seats");
+        fs::create_directories(logind / "system");
+        // The machine has USB, whatever the one running the tests has.
+        fs::create_directories(dir / "bus-usb");
         WriteAll(logind / "sessions" / "2", std::string("SEAT=seat0\nREMOTE=0\nACTIVE=1\n"));
         for (const uid_t uid : {getuid(), kNobody}) {
             WriteAll(logind / "users" / std::to_string(uid), std::string("SESSIONS=2\n"));
@@ -261,6 +265,7 @@ int DoctorChild(char** argv) {
     DoctorSources sources;
     sources.udevRuleDirs = {argv[0]};
     sources.logindRunDir = argv[1];
+    sources.sysfsUsbBus = std::filesystem::path(argv[1]).parent_path() / "bus-usb";
     sources.udevControl = argv[2];
     DoctorCommand cmd;
     cmd.json = std::strcmp(argv[3], "json") == 0;
