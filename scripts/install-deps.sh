@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs every Debian package that building, testing and benchmarking Termix needs.
 # Packages already present are skipped; nothing is asked.
 set -euo pipefail

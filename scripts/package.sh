@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package: the default build without tests (preset "package"), then cpack -G DEB, which
 # leaves build/package/termix_<version>_<arch>.deb. Install it with
 #   sudo apt-get install ./build/package/termix_*.deb

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Exit codes that tell the truth: usage errors are 2 in every command, output that did not
 // arrive is a failure, odd limits are said.
 #include "CliTestSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // cpack -G DEB: the package's control fields, maintainer scripts and files.
 #include "PackageFiles.h"
 #include "support/RunProgram.h"
@@ -93,6 +94,18 @@ TEST(DebPackage, ControlFieldsScriptsAndFiles) {
     }
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, expected);
+
+    // The licence in Debian's machine-readable form.
+    TempDir tree;
+    ASSERT_EQ(RunProgram("/usr/bin/dpkg-deb", {"-x", deb.string(), tree.Path().string()}).exitCode,
+              0);
+    const auto copyright = ReadAll(tree / "usr/share/doc/termix/copyright");
+    const std::string copyrightText(copyright.begin(), copyright.end());
+    EXPECT_TRUE(copyrightText.starts_with(
+        "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"));
+    EXPECT_NE(copyrightText.find("\nFiles: *\nCopyright: "), std::string::npos);
+    EXPECT_NE(copyrightText.find("\nLicense: GPL-3.0-or-later\n This program is free software"),
+              std::string::npos);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // cmake --install into a fresh prefix: exactly the project's own files, each valid for the
 // desktop tool that reads it, and programs that work from there.
 #include "PackageFiles.h"
@@ -71,6 +72,10 @@ TEST_F(Install, DesktopFileAndMetainfoPassTheirValidators) {
         RunProgram(appstream, {"validate", "--no-net", "--pedantic",
                                (Prefix() / "share/metainfo/org.example.termix.metainfo.xml")});
     EXPECT_EQ(metainfo.exitCode, 0) << metainfo.out << metainfo.err;
+    const auto xml = ReadAll(Prefix() / "share/metainfo/org.example.termix.metainfo.xml");
+    EXPECT_NE(std::string(xml.begin(), xml.end())
+                  .find("<project_license>GPL-3.0-or-later</project_license>"),
+              std::string::npos);
     const Ran version = RunProgram(appstream, {"metainfo-to-news", "--format", "yaml",
                                                (Prefix() / "share/metainfo/"
                                                            "org.example.termix.metainfo.xml"),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <algorithm>
@@ -13,6 +14,7 @@ inline std::vector<std::string> InstalledFiles() {
         "lib/udev/rules.d/70-termix-logger.rules",
         "share/applications/org.example.termix.desktop",
         "share/bash-completion/completions/termix-cli",
+        "share/doc/termix/copyright",
         "share/doc/termix/help.htm",
         "share/man/man1/termix-cli.1",
         "share/man/man1/termix.1",
