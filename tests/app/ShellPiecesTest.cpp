@@ -25,17 +25,23 @@ TEST(HelpFileTest, HelpPageIsInTheProgramsFolder) {
     EXPECT_EQ(HelpFilePath("/opt/termix/"), "/opt/termix/help.htm");
 }
 
-TEST(HelpFileTest, InstalledProgramFindsThePageInTheDocumentationFolder) {
+TEST(HelpFileTest, InstalledProgramFindsThePageInItsDataFolder) {
     TempDir prefix;
     const auto bin = prefix / "bin";
-    const auto doc = prefix / "share/doc/termix";
+    const auto data = prefix / "share/termix";
     std::filesystem::create_directories(bin);
-    std::filesystem::create_directories(doc);
-    // Nowhere yet: the page beside the program, as before.
-    EXPECT_EQ(FindHelpFile(bin.string()), (bin / "help.htm").string());
-    WriteAll(doc / "help.htm", std::string("<html></html>"));
-    EXPECT_EQ(FindHelpFile(bin.string()), (doc / "help.htm").string());
-    EXPECT_EQ(FindHelpFile(bin.string() + "/"), (doc / "help.htm").string());
+    std::filesystem::create_directories(data);
+    std::filesystem::create_directories(prefix / "share/doc/termix");
+    // Nowhere: nothing, and the message names where the page belongs. The documentation folder
+    // does not count, as Debian lets it be left out.
+    WriteAll(prefix / "share/doc/termix/help.htm", std::string("<html></html>"));
+    EXPECT_EQ(FindHelpFile(bin.string()), std::nullopt);
+    EXPECT_EQ(InstalledHelpFile(bin.string()), (data / "help.htm").string());
+    EXPECT_EQ(HelpFileMissingText(InstalledHelpFile(bin.string())),
+              "Файл справки " + (data / "help.htm").string() + " не найден.");
+    WriteAll(data / "help.htm", std::string("<html></html>"));
+    EXPECT_EQ(FindHelpFile(bin.string()), (data / "help.htm").string());
+    EXPECT_EQ(FindHelpFile(bin.string() + "/"), (data / "help.htm").string());
     // One beside the program (the build tree) comes first.
     WriteAll(bin / "help.htm", std::string("<html></html>"));
     EXPECT_EQ(FindHelpFile(bin.string()), (bin / "help.htm").string());

@@ -109,7 +109,7 @@ TEST_F(Install, ProgramsRunFromThePrefixAndFindTheirHelp) {
     EXPECT_EQ(gui.exitCode, 0) << gui.err;
     EXPECT_TRUE(gui.out.starts_with("Использование: termix ")) << gui.out;
     EXPECT_EQ(FindHelpFile((Prefix() / "bin").string()),
-              (Prefix() / "share/doc/termix/help.htm").string());
+              (Prefix() / "share/termix/help.htm").string());
 }
 
 TEST_F(Install, BashCompletesTheCommandsAndTheSetupValues) {

@@ -15,11 +15,11 @@ inline std::vector<std::string> InstalledFiles() {
         "share/applications/org.example.termix.desktop",
         "share/bash-completion/completions/termix-cli",
         "share/doc/termix/copyright",
-        "share/doc/termix/help.htm",
         "share/man/man1/termix-cli.1",
         "share/man/man1/termix.1",
         "share/metainfo/org.example.termix.metainfo.xml",
         "share/mime/packages/org.example.termix.xml",
+        "share/termix/help.htm",
     };
     for (const char* size : {"128", "16", "22", "24", "256", "32", "48", "64"}) {
         files.push_back(std::string("share/icons/hicolor/") + size + "x" + size +
