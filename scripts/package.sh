@@ -7,7 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake --preset package >/dev/null
-cmake --build --preset package
+# At most one job per core: the build shares the machine with whatever else runs on it.
+cmake --build --preset package --parallel "$(nproc)"
 cd build/package
 cpack -G DEB
 ls -1 "$PWD"/termix_*.deb

@@ -158,6 +158,10 @@ int RunCommand(const std::vector<std::string>& args, CliEnvironment& env) {
         env.io.out << UsageText();
         return kExitOk;
     }
+    if (std::holds_alternative<VersionCommand>(*parsed.command)) {
+        env.io.out << VersionText();
+        return kExitOk;
+    }
     if (const auto* info = std::get_if<InfoCommand>(&*parsed.command)) {
         return RunInfo(*info, env.io);
     }

@@ -62,6 +62,9 @@ TEST(CommandLineTest, FileSimulatedLoggerHelpAndMistakes) {
     EXPECT_EQ(c.file, QStringLiteral("b.rec0"));
 
     EXPECT_TRUE(ParseCommandLine({t, QStringLiteral("--help")}).help);
+    c = ParseCommandLine({t, QStringLiteral("--version"), QStringLiteral("--print")});
+    EXPECT_TRUE(c.version);
+    EXPECT_TRUE(c.error.isEmpty()) << c.error.toStdString();
     EXPECT_EQ(ParseCommandLine({t, QStringLiteral("--frobnicate")}).error,
               QString::fromUtf8("Неизвестный параметр: frobnicate"));
     EXPECT_EQ(ParseCommandLine({t, QStringLiteral("--simulated-logger")}).error,
@@ -73,6 +76,7 @@ TEST(CommandLineTest, FileSimulatedLoggerHelpAndMistakes) {
         ParseCommandLine({t, QStringLiteral("a.rec0"), QStringLiteral("b.rec0")}).error.isEmpty());
     const QString help = CommandLineHelpText(QStringLiteral("termix"));
     EXPECT_TRUE(help.startsWith(QString::fromUtf8("Использование: termix "))) << help.toStdString();
+    EXPECT_TRUE(help.contains(QStringLiteral("\n  --version "))) << help.toStdString();
     EXPECT_TRUE(help.contains(QStringLiteral("--simulated-logger")));
 }
 

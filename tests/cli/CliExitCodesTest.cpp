@@ -135,6 +135,7 @@ TEST(CliStandardOutput, AWriteThatDoesNotArriveFails) {
         {"info", recording, "--json"},
         {"doctor"},
         {"report", recording, "-o", (dir / "r.txt").string()},
+        {"--version"},
     };
     for (const auto& command : commands) {
         std::vector<std::string> args{"-c", "exec \"$0\" \"$@\" >/dev/full", TERMIX_CLI_PATH};

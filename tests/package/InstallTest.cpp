@@ -108,6 +108,20 @@ TEST_F(Install, ProgramsRunFromThePrefixAndFindTheirHelp) {
     const Ran gui = RunProgram((Prefix() / "bin/termix").string(), {"--help"});
     EXPECT_EQ(gui.exitCode, 0) << gui.err;
     EXPECT_TRUE(gui.out.starts_with("Использование: termix ")) << gui.out;
+    // The installed programs name themselves and the project's version.
+    for (const char* program : {"termix", "termix-cli"}) {
+        const std::string path = (Prefix() / "bin" / program).string();
+        const Ran version = RunProgram(path, {"--version"});
+        EXPECT_EQ(version.exitCode, 0) << version.err;
+        EXPECT_EQ(version.out, std::string(program) + " " + TERMIX_VERSION + "\n");
+        EXPECT_EQ(version.err, "");
+        // A text that did not arrive is no success.
+        for (const char* option : {"--help", "--version"}) {
+            const Ran full =
+                RunProgram("/bin/sh", {"-c", "exec \"$0\" \"$@\" >/dev/full", path, option});
+            EXPECT_EQ(full.exitCode, 1) << program << " " << option << ": " << full.err;
+        }
+    }
     EXPECT_EQ(FindHelpFile((Prefix() / "bin").string()),
               (Prefix() / "share/termix/help.htm").string());
 }
