@@ -13,7 +13,7 @@ packages=(
     umockdev libumockdev-dev libglib2.0-dev
     fonts-dejavu-core qt6-translations-l10n
     desktop-file-utils appstream shared-mime-info dpkg-dev file
-    poppler-utils
+    poppler-utils lintian
 )
 
 missing=()
