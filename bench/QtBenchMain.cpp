@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One main for every benchmark: Qt painting needs an application object, offscreen unless the
 // caller picks a platform.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exports of the largest recording: the text report (target: 30 ms for 32,767 rows), the
 // CSV, both written line by line into the file, and the pictures termix-cli export writes.
 #include "LargestRecording.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # termix-cli export of the largest run (32,767 samples) to a 1920x1080 PNG, whole process,
 # side by side with gnuplot's pngcairo terminal drawing the same samples as lines at the same
 # size. Target: termix-cli at least 3 times as fast.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mouse's work over the largest recording at 1920 x 1080: none of it repaints the chart.
 #include "LargestRecording.h"
 #include "chart/ChartInteraction.h"

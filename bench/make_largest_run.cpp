@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the benchmarks' largest run as PREFIX.rec0 and, for other plotting programs, as
 // PREFIX.dat: one line per sample, its number and its value in degrees.
 #include "LargestRecording.h"

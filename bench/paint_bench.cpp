@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Full screen paints of the largest recording.
 #include "LargestRecording.h"
 #include "chart/ChartDrawing.h"

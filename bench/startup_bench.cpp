@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // From starting the program with the largest recording to the end of its first full paint:
 // application, main window and view built, the file opened, the window shown and painted.
 #include "LargestRecording.h"

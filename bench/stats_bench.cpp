@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Statistics of the largest recording, MKT and excursions included (target: 1 ms).
 #include "LargestRecording.h"
 #include "stats/RecordingStats.h"

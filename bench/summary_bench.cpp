@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one-page PDF summary of the largest recording (target: 300 ms for the whole termix-cli
 // process), and its page alone in this process for comparison.
 #include "LargestRecording.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the example logger image: make_examples PATH
 #include "ColdRoom.h"
 #include "link/SimulatedLogger.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The configuration block from arbitrary bytes, and the setup's rules on arbitrary remembered
 // values and edits: the codec is lossless, no rule overflows or reads out of bounds, and a block
 // the rules let through carries what they checked.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Windows-1251 codec both ways: every byte string survives a trip through UTF-8 (except
 // 0x98, which has no character), and every UTF-8 text it accepts comes back unchanged.
 #include "fuzz/FuzzInput.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file: whatever a hand-edited file holds, the setup's values load, save and load
 // again unchanged; a write that reports success reads back as written, and a write that fails
 // leaves the file as it was. The file lives in a RAM folder of this process.

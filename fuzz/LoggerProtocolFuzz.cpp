@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host side of the logger protocol against a device that answers anything: every open,
 // read and write takes its outcome and its bytes from the fuzz input. Whatever the answers,
 // the link stays inside its buffers, gives the device back, puts the library's time-outs

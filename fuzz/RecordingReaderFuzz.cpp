@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The .rec0 reader on arbitrary bytes: it never reads past its buffers, never grows memory
 // with what the block merely claims, and a file it accepts is written again byte for byte.
 #include "fuzz/FuzzInput.h"

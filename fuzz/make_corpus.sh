@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes the small seed inputs of every fuzz target into fuzz/corpus/<target>/ again. The seeds
 # are in the tree; run this only when a target's input layout changes.
 set -euo pipefail

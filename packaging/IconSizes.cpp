@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the program's icon at the sizes of the hicolor theme: icon-sizes SOURCE.png OUTDIR
 // NAME SIZE... gives OUTDIR/SIZExSIZE/apps/NAME.png for each size.
 #include <QDir>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # scripts/fuzz.sh [SECONDS [TARGET...]]
 # Builds the libFuzzer targets (preset fuzz, clang) and runs each (or the TARGETs named) for
 # SECONDS (default 60) on a copy of its seeds in fuzz/corpus/<target>/. They run side by side,

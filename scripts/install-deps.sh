@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs every Debian package that building, testing and benchmarking Termix needs.
 # Packages already present are skipped; nothing is asked.
 set -euo pipefail
@@ -12,7 +13,7 @@ packages=(
     umockdev libumockdev-dev libglib2.0-dev
     fonts-dejavu-core qt6-translations-l10n
     desktop-file-utils appstream shared-mime-info dpkg-dev file
-    poppler-utils
+    poppler-utils lintian
 )
 
 missing=()

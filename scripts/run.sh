@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds and starts Termix; arguments go to the program and relative
 # paths among them mean the folder you started from.
 set -euo pipefail

@@ -1,4 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CommandLine.h"
+
+#include "platform/Version.h"
 
 #include <QCommandLineParser>
 
@@ -9,6 +12,7 @@ void Describe(QCommandLineParser& parser) {
     parser.addOption(QCommandLineOption(QStringList{QStringLiteral("simulated-logger")}, QString(),
                                         QStringLiteral("path")));
     parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")}));
+    parser.addOption(QCommandLineOption(QStringList{QStringLiteral("version")}));
     parser.addOption(QCommandLineOption(QStringList{QStringLiteral("print")}));
     parser.addOption(QCommandLineOption(QStringList{QStringLiteral("print-to")}, QString(),
                                         QStringLiteral("printer")));
@@ -36,6 +40,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         return result;
     }
     result.help = parser.isSet(QStringLiteral("help"));
+    result.version = parser.isSet(QStringLiteral("version"));
     result.simulatedLogger = parser.value(QStringLiteral("simulated-logger"));
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1)
@@ -46,7 +51,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     const bool printTo = parser.isSet(QStringLiteral("print-to"));
     result.print = printDefault || printTo;
     result.printer = parser.value(QStringLiteral("print-to"));
-    if (!result.error.isEmpty() || result.help || !result.print)
+    if (!result.error.isEmpty() || result.help || result.version || !result.print)
         return result;
     if (printDefault && printTo)
         result.error = QStringLiteral("Укажите только один из параметров --print и --print-to.");
@@ -69,9 +74,14 @@ QString CommandLineHelpText(const QString& program) {
                "  --print                  напечатать ФАЙЛ на принтере по умолчанию и выйти\n"
                "  --print-to ПРИНТЕР       напечатать ФАЙЛ на принтере ПРИНТЕР и выйти\n"
                "  -h, --help               показать эту справку и выйти\n"
+               "  --version                показать версию программы и выйти\n"
                "\n"
                "ФАЙЛ — запись (*.rec0), которую нужно открыть.\n"
                "Код выхода: 0 успех, 1 файл не открыт или в нем нет записи, 2 неверные\n"
                "параметры, 3 принтер не найден, 4 печать не удалась (причина в stderr).\n")
         .arg(program);
+}
+
+QString CommandLineVersionText() {
+    return QStringLiteral("termix %1\n").arg(QString::fromUtf8(kTermixVersion));
 }

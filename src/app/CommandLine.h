@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QString>
@@ -8,6 +9,7 @@ struct CommandLine {
     QString file;            // a recording to open; empty for an empty document
     QString simulatedLogger; // --simulated-logger PATH: a logger image standing in for the device
     bool help = false;
+    bool version = false; // --version: the program's name and version, then the end
     // --print FILE prints on the default printer, --print-to PRINTER FILE on that one; either
     // prints without a dialog and ends the program.
     bool print = false;
@@ -19,3 +21,6 @@ struct CommandLine {
 CommandLine ParseCommandLine(const QStringList& arguments);
 
 QString CommandLineHelpText(const QString& program);
+
+// What --version prints: "termix" and the project's version.
+QString CommandLineVersionText();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/DataLoggerApp.h"
 
 #include "app/ExchangeGate.h"
@@ -165,9 +166,15 @@ void CDataLoggerApp::OnAbout() {
 }
 
 void CDataLoggerApp::OnHelpFile() {
-    const std::string path = FindHelpFile(m_env.executableFolder.toStdString());
-    // A missing page or browser is not reported.
-    m_env.openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+    const std::string folder = m_env.executableFolder.toStdString();
+    const std::optional<std::string> path = FindHelpFile(folder);
+    if (!path) {
+        m_env.messageBoxes->Show(HelpFileMissingText(InstalledHelpFile(folder)),
+                                 MessageIcon::Warning, MessageButtons::Ok);
+        return;
+    }
+    // A browser that cannot be started is not reported.
+    m_env.openUrl(QUrl::fromLocalFile(QString::fromStdString(*path)));
 }
 
 void CDataLoggerApp::OnLoggerSetup() {

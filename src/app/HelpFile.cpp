@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/HelpFile.h"
 
 #include <filesystem>
 #include <system_error>
 
 #ifndef TERMIX_HELP_FROM_BIN
-#define TERMIX_HELP_FROM_BIN "../share/doc/termix"
+#define TERMIX_HELP_FROM_BIN "../share/termix"
 #endif
 
 std::string HelpFilePath(const std::string& executableFolder) {
@@ -13,15 +14,22 @@ std::string HelpFilePath(const std::string& executableFolder) {
     return executableFolder + "/help.htm";
 }
 
-std::string FindHelpFile(const std::string& executableFolder) {
-    const std::string beside = HelpFilePath(executableFolder);
+std::string InstalledHelpFile(const std::string& executableFolder) {
+    return (std::filesystem::path(executableFolder) / TERMIX_HELP_FROM_BIN / "help.htm")
+        .lexically_normal()
+        .string();
+}
+
+std::optional<std::string> FindHelpFile(const std::string& executableFolder) {
     std::error_code ec;
-    if (std::filesystem::is_regular_file(beside, ec))
-        return beside;
-    const std::filesystem::path installed =
-        (std::filesystem::path(executableFolder) / TERMIX_HELP_FROM_BIN / "help.htm")
-            .lexically_normal();
-    if (std::filesystem::is_regular_file(installed, ec))
-        return installed.string();
-    return beside;
+    for (const std::string& path :
+         {HelpFilePath(executableFolder), InstalledHelpFile(executableFolder)}) {
+        if (std::filesystem::is_regular_file(path, ec))
+            return path;
+    }
+    return std::nullopt;
+}
+
+std::string HelpFileMissingText(const std::string& path) {
+    return "Файл справки " + path + " не найден.";
 }

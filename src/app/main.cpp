@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CommandLine.h"
 #include "app/DataLoggerApp.h"
 #include "app/OpenFileDialog.h"
@@ -22,27 +23,32 @@ void PrintError(const QString& message) {
     std::fprintf(stderr, "%s\n", TerminalText(message.toStdString(), true).c_str());
 }
 
+// Writes --help's or --version's text; one that did not arrive (a full disk, /dev/full) is no
+// success.
+int PrintText(const QString& text, const char* what) {
+    errno = 0;
+    const QByteArray bytes = text.toLocal8Bit();
+    if (std::fputs(bytes.constData(), stdout) < 0 || std::fflush(stdout) != 0) {
+        const int error = errno;
+        std::fprintf(stderr, "termix: %s не записана: %s\n", what,
+                     FileErrorReason(error != 0 ? error : EIO).c_str());
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    // Read before any window system is touched, so --help works without a display.
+    // Read before any window system is touched, so --help and --version work without a display.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     CommandLine commandLine = ParseCommandLine(arguments);
-    if (commandLine.help) {
-        errno = 0;
-        const QByteArray help =
-            CommandLineHelpText(QFileInfo(arguments.front()).fileName()).toLocal8Bit();
-        // A help that did not arrive (a full disk, /dev/full) is no success.
-        if (std::fputs(help.constData(), stdout) < 0 || std::fflush(stdout) != 0) {
-            const int error = errno;
-            std::fprintf(stderr, "termix: справка не записана: %s\n",
-                         FileErrorReason(error != 0 ? error : EIO).c_str());
-            return 1;
-        }
-        return 0;
-    }
+    if (commandLine.help)
+        return PrintText(CommandLineHelpText(QFileInfo(arguments.front()).fileName()), "справка");
+    if (commandLine.version)
+        return PrintText(CommandLineVersionText(), "версия");
 
     QApplication application(argc, argv);
     // Qt adopts the user's locale; numbers in labels, readouts and files keep their full stop.

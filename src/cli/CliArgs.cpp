@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/CliArgs.h"
 
+#include "platform/Version.h"
 #include "setup/SetupRules.h"
 #include "setup/SetupTables.h"
 
@@ -535,6 +537,12 @@ ParsedArgs ParseCliArgs(const std::vector<std::string>& args) {
             return {HelpCommand{}, {}};
         }
     }
+    if (args.front() == "--version") {
+        if (args.size() > 1) {
+            return Fail("после --version аргументы не нужны");
+        }
+        return {VersionCommand{}, {}};
+    }
     Parser p(args);
     const std::string command = p.Next().name;
     if (command == "download") {
@@ -616,10 +624,17 @@ std::string UsageText() {
            "  --help\n"
            "      Эта справка.\n"
            "\n"
+           "  --version\n"
+           "      Название программы и ее версия.\n"
+           "\n"
            "Без логгера: TERMIX_SIMULATED_LOGGER=ОБРАЗ подставляет образ памяти логгера.\n"
            "TERMIX_USB_TRACE=ФАЙЛ дописывает в ФАЙЛ каждый обмен с логгером по USB.\n"
            "Экспорт (report, export, summary) не записывается поверх файла записи .rec0.\n"
            "Код выхода: 0 успех, 1 ошибка, 2 неверные аргументы (также номера значений вне\n"
            "записи и выходной файл, который является записью), 3 (configure) логгер\n"
            "настроен, но настройки не сохранены в loggerconfig.ini.\n";
+}
+
+std::string VersionText() {
+    return std::string("termix-cli ") + kTermixVersion + "\n";
 }

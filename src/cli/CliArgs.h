@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <optional>
@@ -6,6 +7,7 @@
 #include <vector>
 
 struct HelpCommand {};
+struct VersionCommand {};
 
 struct DownloadCommand {
     std::string output;
@@ -75,8 +77,8 @@ struct DoctorCommand {
 };
 
 using CliCommand =
-    std::variant<HelpCommand, DownloadCommand, ConfigureCommand, InfoCommand, ReportCommand,
-                 ExportCommand, StatsCommand, SummaryCommand, DoctorCommand>;
+    std::variant<HelpCommand, VersionCommand, DownloadCommand, ConfigureCommand, InfoCommand,
+                 ReportCommand, ExportCommand, StatsCommand, SummaryCommand, DoctorCommand>;
 
 struct ParsedArgs {
     std::optional<CliCommand> command;
@@ -88,3 +90,6 @@ ParsedArgs ParseCliArgs(const std::vector<std::string>& args);
 
 // What --help prints.
 std::string UsageText();
+
+// What --version prints: "termix-cli" and the project's version.
+std::string VersionText();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/CliCommands.h"
 
 #include "cli/CliExport.h"
@@ -155,6 +156,10 @@ int RunCommand(const std::vector<std::string>& args, CliEnvironment& env) {
     }
     if (std::holds_alternative<HelpCommand>(*parsed.command)) {
         env.io.out << UsageText();
+        return kExitOk;
+    }
+    if (std::holds_alternative<VersionCommand>(*parsed.command)) {
+        env.io.out << VersionText();
         return kExitOk;
     }
     if (const auto* info = std::get_if<InfoCommand>(&*parsed.command)) {

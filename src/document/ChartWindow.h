@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The part of the recording the chart shows: sample numbers first ... last (from 1) and the

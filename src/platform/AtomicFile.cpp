@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/AtomicFile.h"
 
 #include "platform/FileErrorText.h"
@@ -49,7 +50,8 @@ void KeepOwner(int fd, const struct stat& old) {
         return;
     }
     if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-        (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+        // When this fails too, the file stays the writer's.
+        [[maybe_unused]] const int groupOnly = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
     }
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "setup/SetupTables.h"
 
 std::uint32_t PeriodTable(int index) {

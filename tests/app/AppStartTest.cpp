@@ -1,4 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "AppFixture.h"
+#include "app/HelpFile.h"
 #include "app/MainFrame.h"
 #include "app/RecentFiles.h"
 #include "app/SingleInstance.h"
@@ -214,12 +216,23 @@ TEST_F(AppStartTest, SaveKeyNeverWritesTheRecording) {
 }
 
 TEST_F(AppStartTest, HelpOpensTheHelpPageBesideTheProgram) {
+    WriteAll(dir / "help.htm", std::string("<html></html>"));
     ASSERT_TRUE(Start());
-    urlOpens = false; // a failure is not reported
+    urlOpens = false; // a browser that does not start is not reported
     EXPECT_TRUE(app->MainFrame()->RunCommand(ID_HELP_FINDER));
     ASSERT_EQ(openedUrls.size(), 1U);
     EXPECT_EQ(openedUrls[0], QUrl::fromLocalFile(Q((dir / "help.htm").string())));
     EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(AppStartTest, AMissingHelpPageIsReportedWithItsPath) {
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(app->MainFrame()->RunCommand(ID_HELP_FINDER));
+    EXPECT_TRUE(openedUrls.empty());
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{
+                                 HelpFileMissingText(InstalledHelpFile(dir.Path().string()))});
+    ASSERT_EQ(boxes.shown.size(), 1U);
+    EXPECT_EQ(boxes.shown[0].icon, MessageIcon::Warning);
 }
 
 TEST_F(AppStartTest, SecondStartHandsItsFileToTheRunningOne) {

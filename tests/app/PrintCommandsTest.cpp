@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The print commands of the main window and the print switches of the command line, printing
 // into PDF files.
 #include "AppFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The print switches of the real program, offscreen: nothing may wait for an answer, every
 // error reaches stderr, and the exit code says how it ended.
 #include "AppFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/AboutDlg.h"
 #include "app/CommandLine.h"
 #include "app/FrameGeometry.h"
@@ -24,17 +25,23 @@ TEST(HelpFileTest, HelpPageIsInTheProgramsFolder) {
     EXPECT_EQ(HelpFilePath("/opt/termix/"), "/opt/termix/help.htm");
 }
 
-TEST(HelpFileTest, InstalledProgramFindsThePageInTheDocumentationFolder) {
+TEST(HelpFileTest, InstalledProgramFindsThePageInItsDataFolder) {
     TempDir prefix;
     const auto bin = prefix / "bin";
-    const auto doc = prefix / "share/doc/termix";
+    const auto data = prefix / "share/termix";
     std::filesystem::create_directories(bin);
-    std::filesystem::create_directories(doc);
-    // Nowhere yet: the page beside the program, as before.
-    EXPECT_EQ(FindHelpFile(bin.string()), (bin / "help.htm").string());
-    WriteAll(doc / "help.htm", std::string("<html></html>"));
-    EXPECT_EQ(FindHelpFile(bin.string()), (doc / "help.htm").string());
-    EXPECT_EQ(FindHelpFile(bin.string() + "/"), (doc / "help.htm").string());
+    std::filesystem::create_directories(data);
+    std::filesystem::create_directories(prefix / "share/doc/termix");
+    // Nowhere: nothing, and the message names where the page belongs. The documentation folder
+    // does not count, as Debian lets it be left out.
+    WriteAll(prefix / "share/doc/termix/help.htm", std::string("<html></html>"));
+    EXPECT_EQ(FindHelpFile(bin.string()), std::nullopt);
+    EXPECT_EQ(InstalledHelpFile(bin.string()), (data / "help.htm").string());
+    EXPECT_EQ(HelpFileMissingText(InstalledHelpFile(bin.string())),
+              "Файл справки " + (data / "help.htm").string() + " не найден.");
+    WriteAll(data / "help.htm", std::string("<html></html>"));
+    EXPECT_EQ(FindHelpFile(bin.string()), (data / "help.htm").string());
+    EXPECT_EQ(FindHelpFile(bin.string() + "/"), (data / "help.htm").string());
     // One beside the program (the build tree) comes first.
     WriteAll(bin / "help.htm", std::string("<html></html>"));
     EXPECT_EQ(FindHelpFile(bin.string()), (bin / "help.htm").string());
@@ -55,6 +62,9 @@ TEST(CommandLineTest, FileSimulatedLoggerHelpAndMistakes) {
     EXPECT_EQ(c.file, QStringLiteral("b.rec0"));
 
     EXPECT_TRUE(ParseCommandLine({t, QStringLiteral("--help")}).help);
+    c = ParseCommandLine({t, QStringLiteral("--version"), QStringLiteral("--print")});
+    EXPECT_TRUE(c.version);
+    EXPECT_TRUE(c.error.isEmpty()) << c.error.toStdString();
     EXPECT_EQ(ParseCommandLine({t, QStringLiteral("--frobnicate")}).error,
               QString::fromUtf8("Неизвестный параметр: frobnicate"));
     EXPECT_EQ(ParseCommandLine({t, QStringLiteral("--simulated-logger")}).error,
@@ -66,6 +76,7 @@ TEST(CommandLineTest, FileSimulatedLoggerHelpAndMistakes) {
         ParseCommandLine({t, QStringLiteral("a.rec0"), QStringLiteral("b.rec0")}).error.isEmpty());
     const QString help = CommandLineHelpText(QStringLiteral("termix"));
     EXPECT_TRUE(help.startsWith(QString::fromUtf8("Использование: termix "))) << help.toStdString();
+    EXPECT_TRUE(help.contains(QStringLiteral("\n  --version "))) << help.toStdString();
     EXPECT_TRUE(help.contains(QStringLiteral("--simulated-logger")));
 }
 

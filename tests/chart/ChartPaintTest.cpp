@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "chart/ChartDrawing.h"
 #include "chart/ChartFonts.h"
 #include "chart/ChartPainter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Printing through Qt PrintSupport into PDF files, and the dialogs as the commands make them.
 #include "chart/ChartPrinting.h"
 

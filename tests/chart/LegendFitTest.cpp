@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Legend texts and the unit label fit their places on the screen, on paper and in the bitmap,
 // in a bold face at every size.
 #include "chart/ChartFonts.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The chart on paper and in the bitmap, and the legend and unit label fitted to their places.
 #include "chart/PrintDrawing.h"
 

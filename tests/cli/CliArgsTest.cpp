@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/CliArgs.h"
 
 #include <gtest/gtest.h>
@@ -76,4 +77,8 @@ TEST(CliArgs, DownloadInfoAndHelp) {
     EXPECT_TRUE(std::holds_alternative<HelpCommand>(*Parse({"--help"}).command));
     EXPECT_TRUE(std::holds_alternative<HelpCommand>(*Parse({"configure", "--help"}).command));
     EXPECT_NE(UsageText().find("configure --name TEXT"), std::string::npos);
+    EXPECT_TRUE(std::holds_alternative<VersionCommand>(*Parse({"--version"}).command));
+    EXPECT_EQ(Parse({"--version", "info"}).error, "после --version аргументы не нужны");
+    EXPECT_FALSE(Parse({"info", "--version"}).command);
+    EXPECT_NE(UsageText().find("  --version\n"), std::string::npos);
 }

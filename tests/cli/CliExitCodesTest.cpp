@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Exit codes that tell the truth: usage errors are 2 in every command, output that did not
 // arrive is a failure, odd limits are said.
 #include "CliTestSupport.h"
@@ -134,6 +135,7 @@ TEST(CliStandardOutput, AWriteThatDoesNotArriveFails) {
         {"info", recording, "--json"},
         {"doctor"},
         {"report", recording, "-o", (dir / "r.txt").string()},
+        {"--version"},
     };
     for (const auto& command : commands) {
         std::vector<std::string> args{"-c", "exec \"$0\" \"$@\" >/dev/full", TERMIX_CLI_PATH};

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the exports write for a recording whose clock stamp is no date, or whose name holds
 // bytes a PDF reader would take for the string's own structure.
 #include "CliTestSupport.h"

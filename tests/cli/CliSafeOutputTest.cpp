@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What termix-cli writes never costs a recording, and what it prints never steers a terminal.
 #include "CliTestSupport.h"
 #include "cli/CliCommands.h"

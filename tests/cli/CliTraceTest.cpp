@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TERMIX_USB_TRACE at the program's real entry point.
 #include "CliTestSupport.h"
 #include "support/Privileges.h"

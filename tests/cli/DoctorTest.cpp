@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // termix-cli doctor's reading of udev rules and logind sessions, and its verdicts. The
 // emulated bus is in tests/usb.
 #include "cli/Doctor.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The committed examples must come out of the tree's own programs byte for byte, and the
 // program itself must behave at its real entry point.
 #include "CliTestSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one escaper between the program's texts and a terminal, and JSON's counterpart.
 #include "platform/TerminalText.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Command 32772 through the application's own wiring: the logger library it makes (wrapped to
 // keep the window alive) on the example logger image, the dialog, the save and the chart.
 #include "app/AppFixture.h"

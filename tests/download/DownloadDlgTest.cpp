@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The download dialog against the simulated logger, through its buttons' handlers.
 #include "download/DownloadDlg.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One table of logger runs, downloaded through the window's dialog and through termix-cli: both
 // end alike and tell the user the same things in the same order.
 #include "cli/CliCommands.h"

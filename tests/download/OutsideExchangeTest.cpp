@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What happens around a download through the application's own wiring: a file handed over by a
 // second start waits for the exchange to end, and a quit during the exchange ends it at once
 // with the device released.

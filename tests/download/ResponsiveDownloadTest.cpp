@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A download through the dialog with the program's own wrapper and pause: the event loop keeps
 // turning through the whole read.
 #include "chart/DataLoggerView.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // termix-cli report and export write what the save-as command writes for the same recording,
 // window and settings.
 #include "SaveAsSupport.h"

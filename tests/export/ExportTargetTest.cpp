@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An export never takes the place of a recording, by whatever name the recording is reached.
 #include "export/ExportTarget.h"
 

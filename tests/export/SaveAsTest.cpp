@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "SaveAsSupport.h"
 #include "chart/ChartLayout.h"
 #include "export/ChartExport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A write that fails part-way or is not allowed leaves an older file whole, no temporary file
 // behind, and the user is told (the report as the file error, the bitmap too).
 #include "SaveAsSupport.h"

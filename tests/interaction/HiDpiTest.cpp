@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The chart view on a display scaled to 200 %.
 #include "chart/ChartColors.h"
 #include "chart/ChartInteraction.h"

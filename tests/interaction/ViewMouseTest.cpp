@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The band, the zoom commands and the readout through the real chart view's events.
 #include "chart/ChartInteraction.h"
 #include "chart/DataLoggerView.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two whole exchanges without any user interface: what they return, and that the device is
 // closed however they end.
 #include "link/LoggerExchange.h"

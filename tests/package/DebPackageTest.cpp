@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // cpack -G DEB: the package's control fields, maintainer scripts and files.
 #include "PackageFiles.h"
 #include "support/RunProgram.h"
@@ -35,11 +36,11 @@ TEST(DebPackage, ControlFieldsScriptsAndFiles) {
     const Ran arch = RunProgram("/usr/bin/dpkg", {"--print-architecture"});
     const std::string architecture = arch.out.substr(0, arch.out.find('\n'));
     const fs::path deb =
-        out / ("termix_" + std::string(TERMIX_VERSION) + "_" + architecture + ".deb");
+        out / ("termix_" + std::string(TERMIX_DEB_VERSION) + "_" + architecture + ".deb");
     ASSERT_TRUE(fs::exists(deb)) << cpack.out;
 
     EXPECT_EQ(Field(deb, "Package"), "termix");
-    EXPECT_EQ(Field(deb, "Version"), TERMIX_VERSION);
+    EXPECT_EQ(Field(deb, "Version"), TERMIX_DEB_VERSION);
     EXPECT_EQ(Field(deb, "Architecture"), architecture);
     EXPECT_FALSE(Field(deb, "Maintainer").empty());
     EXPECT_EQ(Field(deb, "Section"), "science");
@@ -93,6 +94,35 @@ TEST(DebPackage, ControlFieldsScriptsAndFiles) {
     }
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, expected);
+
+    // The licence in Debian's machine-readable form.
+    TempDir tree;
+    ASSERT_EQ(RunProgram("/usr/bin/dpkg-deb", {"-x", deb.string(), tree.Path().string()}).exitCode,
+              0);
+    const auto copyright = ReadAll(tree / "usr/share/doc/termix/copyright");
+    const std::string copyrightText(copyright.begin(), copyright.end());
+    EXPECT_TRUE(copyrightText.starts_with(
+        "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"));
+    EXPECT_NE(copyrightText.find("\nFiles: *\nCopyright: "), std::string::npos);
+    EXPECT_NE(copyrightText.find("\nLicense: GPL-3.0-or-later\n This program is free software"),
+              std::string::npos);
+
+    // What Debian's own checker says of the package: nothing worse than information.
+    const std::string lintian = "/usr/bin/lintian";
+    if (access(lintian.c_str(), X_OK) != 0) {
+        GTEST_SKIP() << "lintian is missing: scripts/install-deps.sh installs it";
+    }
+    const Ran checked = RunProgramWithin(180, lintian, {"-EvIL", "+pedantic", deb.string()});
+    ASSERT_FALSE(checked.timedOut);
+    std::string complaints;
+    std::istringstream reported(checked.out);
+    for (std::string line; std::getline(reported, line);) {
+        if (line.starts_with("E: ") || line.starts_with("W: ")) {
+            complaints += line + "\n";
+        }
+    }
+    EXPECT_EQ(complaints, "") << checked.out << checked.err;
+    EXPECT_EQ(checked.exitCode, 0) << checked.out << checked.err;
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // cmake --install into a fresh prefix: exactly the project's own files, each valid for the
 // desktop tool that reads it, and programs that work from there.
 #include "PackageFiles.h"
@@ -71,6 +72,10 @@ TEST_F(Install, DesktopFileAndMetainfoPassTheirValidators) {
         RunProgram(appstream, {"validate", "--no-net", "--pedantic",
                                (Prefix() / "share/metainfo/org.example.termix.metainfo.xml")});
     EXPECT_EQ(metainfo.exitCode, 0) << metainfo.out << metainfo.err;
+    const auto xml = ReadAll(Prefix() / "share/metainfo/org.example.termix.metainfo.xml");
+    EXPECT_NE(std::string(xml.begin(), xml.end())
+                  .find("<project_license>GPL-3.0-or-later</project_license>"),
+              std::string::npos);
     const Ran version = RunProgram(appstream, {"metainfo-to-news", "--format", "yaml",
                                                (Prefix() / "share/metainfo/"
                                                            "org.example.termix.metainfo.xml"),
@@ -103,8 +108,22 @@ TEST_F(Install, ProgramsRunFromThePrefixAndFindTheirHelp) {
     const Ran gui = RunProgram((Prefix() / "bin/termix").string(), {"--help"});
     EXPECT_EQ(gui.exitCode, 0) << gui.err;
     EXPECT_TRUE(gui.out.starts_with("Использование: termix ")) << gui.out;
+    // The installed programs name themselves and the project's version.
+    for (const char* program : {"termix", "termix-cli"}) {
+        const std::string path = (Prefix() / "bin" / program).string();
+        const Ran version = RunProgram(path, {"--version"});
+        EXPECT_EQ(version.exitCode, 0) << version.err;
+        EXPECT_EQ(version.out, std::string(program) + " " + TERMIX_VERSION + "\n");
+        EXPECT_EQ(version.err, "");
+        // A text that did not arrive is no success.
+        for (const char* option : {"--help", "--version"}) {
+            const Ran full =
+                RunProgram("/bin/sh", {"-c", "exec \"$0\" \"$@\" >/dev/full", path, option});
+            EXPECT_EQ(full.exitCode, 1) << program << " " << option << ": " << full.err;
+        }
+    }
     EXPECT_EQ(FindHelpFile((Prefix() / "bin").string()),
-              (Prefix() / "share/doc/termix/help.htm").string());
+              (Prefix() / "share/termix/help.htm").string());
 }
 
 TEST_F(Install, BashCompletesTheCommandsAndTheSetupValues) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <algorithm>
@@ -13,11 +14,14 @@ inline std::vector<std::string> InstalledFiles() {
         "lib/udev/rules.d/70-termix-logger.rules",
         "share/applications/org.example.termix.desktop",
         "share/bash-completion/completions/termix-cli",
-        "share/doc/termix/help.htm",
-        "share/man/man1/termix-cli.1",
-        "share/man/man1/termix.1",
+        "share/doc/termix/changelog.Debian.gz",
+        "share/doc/termix/copyright",
+        "share/lintian/overrides/termix",
+        "share/man/man1/termix-cli.1.gz",
+        "share/man/man1/termix.1.gz",
         "share/metainfo/org.example.termix.metainfo.xml",
         "share/mime/packages/org.example.termix.xml",
+        "share/termix/help.htm",
     };
     for (const char* size : {"128", "16", "22", "24", "256", "32", "48", "64"}) {
         files.push_back(std::string("share/icons/hicolor/") + size + "x" + size +

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/RecordingMessageBoxes.h"
 
 MessageAnswer RecordingMessageBoxes::Show(const std::string& text, MessageIcon icon,

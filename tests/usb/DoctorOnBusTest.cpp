@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // termix-cli doctor against an emulated USB bus: no logger, a logger this user may not open, a
 // logger with a kernel driver on interface 0, and a good one. Each run is a child process, as
 // the real program is, and the one without permission runs as an unprivileged user.
