@@ -7,6 +7,7 @@
 #include "cli/Doctor.h"
 #include "support/TempDir.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,8 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <optional>
+#include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <umockdev.h>
@@ -127,6 +130,45 @@ protected:
                         fs::perm_options::add);
     }
 
+    // While it lives, TSAN_OPTIONS names a copy of its suppressions file in folder (when both
+    // are given), for a child started meanwhile; the parent's sanitizer read its own long ago.
+    class SanitizerOptionsForChild {
+    public:
+        explicit SanitizerOptionsForChild(const fs::path& folder) {
+            const char* options = std::getenv("TSAN_OPTIONS");
+            if (folder.empty() || options == nullptr) {
+                return;
+            }
+            m_saved = options;
+            const std::string key = "suppressions=";
+            const std::size_t at = m_saved->find(key);
+            if (at == std::string::npos) {
+                m_saved.reset();
+                return;
+            }
+            const std::size_t from = at + key.size();
+            const std::size_t end = std::min(m_saved->find(':', from), m_saved->size());
+            const fs::path copy = folder / "tsan.supp";
+            std::error_code ec;
+            fs::copy_file(m_saved->substr(from, end - from), copy,
+                          fs::copy_options::overwrite_existing, ec);
+            fs::permissions(copy, fs::perms::others_read, fs::perm_options::add, ec);
+            std::string changed = *m_saved;
+            changed.replace(from, end - from, copy.string());
+            setenv("TSAN_OPTIONS", changed.c_str(), 1);
+        }
+        ~SanitizerOptionsForChild() {
+            if (m_saved) {
+                setenv("TSAN_OPTIONS", m_saved->c_str(), 1);
+            }
+        }
+        SanitizerOptionsForChild(const SanitizerOptionsForChild&) = delete;
+        SanitizerOptionsForChild& operator=(const SanitizerOptionsForChild&) = delete;
+
+    private:
+        std::optional<std::string> m_saved;
+    };
+
     // Runs doctor in a child; asUser switches to that user first (only root can). That user
     // runs a copy of this program from the test's folder: the checkout may lie in a folder
     // others cannot enter (a clone in /root, or in a mktemp -d folder).
@@ -140,6 +182,9 @@ protected:
                                       fs::perms::others_exec);
             program = copy.string();
         }
+        // ThreadSanitizer reads its suppressions at start; a file in the checkout is out of that
+        // user's reach as well, so the child is pointed at a copy beside the program.
+        const SanitizerOptionsForChild sanitizer(asUser ? dir.Path() : fs::path());
         int pipeFds[2];
         if (pipe(pipeFds) != 0) {
             ADD_FAILURE() << "pipe";
