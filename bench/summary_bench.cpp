@@ -2,7 +2,6 @@
 // The one-page PDF summary of the largest recording (target: 300 ms for the whole termix-cli
 // process), and its page alone in this process for comparison.
 #include "LargestRecording.h"
-#include "chart/ViewSettings.h"
 #include "document/DataLoggerDoc.h"
 #include "export/SummaryPdf.h"
 #include "recording/RecordingFile.h"
@@ -48,10 +47,9 @@ BENCHMARK(BM_CliSummaryProcess)
 void BM_SummaryPdfBytes(benchmark::State& state) {
     CDataLoggerDoc doc;
     doc.SetRecording(LargestRunConfig(), LargestRunSamples());
-    const ViewSettings settings;
     const SummarySource source{"largest.rec0", std::string(64, '0'), {2026, 12, 1, 9, 30, 15}};
     for (auto _ : state) {
-        const std::string bytes = SummaryPdfBytes(doc, settings, source);
+        const std::string bytes = SummaryPdfBytes(doc, source);
         benchmark::DoNotOptimize(bytes.data());
     }
 }

@@ -179,7 +179,7 @@ int RunCommand(const std::vector<std::string>& args, CliEnvironment& env) {
         return RunDoctor(*doctor, DoctorSourcesFromEnvironment(), env.io);
     }
     if (const auto* summary = std::get_if<SummaryCommand>(&*parsed.command)) {
-        return RunSummary(*summary, env.settingsFile, env.clock, env.io);
+        return RunSummary(*summary, env.clock, env.io);
     }
     const std::unique_ptr<UsbLibrary> usb = env.makeUsb ? env.makeUsb() : nullptr;
     if (!usb) {

@@ -229,17 +229,15 @@ int RunStats(const StatsCommand& cmd, CliStreams& io) {
     return kExitOk;
 }
 
-int RunSummary(const SummaryCommand& cmd, const std::filesystem::path& settingsFile,
-               const Clock& clock, CliStreams& io) {
+int RunSummary(const SummaryCommand& cmd, const Clock& clock, CliStreams& io) {
     CDataLoggerDoc doc;
     if (const int code = OpenForCommand(cmd.path, cmd.range, 2, &cmd.output, doc, io);
         code != kExitOk) {
         return code;
     }
     WarnOfInvertedLimits(doc, io);
-    const ViewSettings settings = ReadViewSettings(IniFile(settingsFile));
     const PaintingApplication painting;
-    const std::string pdf = SummaryPdfBytes(doc, settings, SummarySourceOf(doc, clock.Now()));
+    const std::string pdf = SummaryPdfBytes(doc, SummarySourceOf(doc, clock.Now()));
     if (!Written(WriteFileAtomically(cmd.output, pdf), cmd.output, io)) {
         return kExitFailed;
     }

@@ -21,7 +21,6 @@ int RunExport(const ExportCommand& cmd, const std::filesystem::path& settingsFil
 // The figures of samples first ... last of a recording file: text or JSON on standard output.
 int RunStats(const StatsCommand& cmd, CliStreams& io);
 
-// The one-page PDF summary of samples first ... last of a recording file, the chart in the
-// display settings of "VIEW CONFIG" in settingsFile; the clock stamps its foot.
-int RunSummary(const SummaryCommand& cmd, const std::filesystem::path& settingsFile,
-               const Clock& clock, CliStreams& io);
+// The one-page PDF summary of samples first ... last of a recording file, its chart its own
+// (the display settings do not change a page that is signed); the clock stamps its foot.
+int RunSummary(const SummaryCommand& cmd, const Clock& clock, CliStreams& io);

@@ -53,8 +53,7 @@ FileWriteResult WriteChosenType(const std::string& path, SaveFileType type,
     case SaveFileType::Pdf: {
         const SystemClock systemClock;
         const Clock& clock = services.clock != nullptr ? *services.clock : systemClock;
-        return WriteFileAtomically(
-            path, SummaryPdfBytes(doc, settings, SummarySourceOf(doc, clock.Now())));
+        return WriteFileAtomically(path, SummaryPdfBytes(doc, SummarySourceOf(doc, clock.Now())));
     }
     case SaveFileType::Csv:
         return WriteCsvReport(path, doc).file; // the chart already shows "--" for such times

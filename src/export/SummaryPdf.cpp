@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "export/SummaryPdf.h"
 
-#include "chart/PrintDrawing.h"
 #include "document/DataLoggerDoc.h"
 #include "export/PdfPage.h"
+#include "export/SummaryChart.h"
 #include "recording/LoggerConfig.h"
 #include "stats/RecordingStats.h"
 #include "stats/StatsReport.h"
+#include "stats/StatsVerdict.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -21,7 +22,7 @@
 namespace {
 
 constexpr double kMarginMm = 15.0;
-constexpr int kMinimumChartHeightMm = 60;
+constexpr int kMinimumChartHeightMm = 55;
 
 int MmToPixels(double mm) {
     return static_cast<int>(mm / 25.4 * kPdfResolution + 0.5);
@@ -50,6 +51,7 @@ QStringList HeaderLines(const CDataLoggerDoc& doc, const SummarySource& source) 
     lines << Q("Границы: нижняя " + OneDecimalText(static_cast<double>(config.tempLowAlarm)) + " " +
                unit + ", верхняя " + OneDecimalText(static_cast<double>(config.tempHighAlarm)) +
                " " + unit);
+    lines << Q(std::string(kSummaryTimeBasis));
     lines << Q("Файл: " + (source.fileName.empty() ? std::string("не сохранен") : source.fileName));
     lines << Q("SHA-256: " + (source.sha256.empty() ? std::string("--") : source.sha256));
     return lines;
@@ -124,10 +126,74 @@ public:
         return y;
     }
 
+    // Wrapped at word boundaries into the width.
+    int WrappedHeight(const QFont& font, const QString& text) const {
+        return QFontMetrics(font, m_painter.device())
+            .boundingRect(QRect(0, 0, m_width, 1 << 20), Qt::TextWordWrap, text)
+            .height();
+    }
+
+    int DrawWrapped(const QFont& font, const QString& text, int y) {
+        const int height = WrappedHeight(font, text);
+        m_painter.setFont(font);
+        m_painter.drawText(QRect(m_left, y, m_width, height), Qt::AlignLeft | Qt::TextWordWrap,
+                           text);
+        return y + height;
+    }
+
 private:
     QPainter& m_painter;
     int m_left;
     int m_width;
+};
+
+// Who prepared the page and who checked it, each with a line to write the name, the date and
+// the signature on.
+class SignOffBlock {
+public:
+    SignOffBlock(const QFont& font, const QPaintDevice* device, int rowHeight)
+        : m_font(font), m_metrics(font, device), m_rowHeight(rowHeight) {}
+
+    int Height() const { return 2 * m_rowHeight; }
+
+    void Draw(QPainter& painter, int left, int width, int y, int pen) const {
+        const QString roles[] = {QStringLiteral("Составил:"), QStringLiteral("Проверил:")};
+        const QString date = QStringLiteral("Дата:");
+        const QString signature = QStringLiteral("Подпись:");
+        const int gap = m_metrics.horizontalAdvance(u' ') * 2;
+        int roleWidth = 0;
+        for (const QString& role : roles) {
+            roleWidth = std::max(roleWidth, m_metrics.horizontalAdvance(role));
+        }
+        // Name half of what remains, date a fifth, signature the rest.
+        const int fixed = roleWidth + m_metrics.horizontalAdvance(date) +
+                          m_metrics.horizontalAdvance(signature) + 5 * gap;
+        const int free = std::max(0, width - fixed);
+        const int nameLine = free / 2;
+        const int dateLine = free / 5;
+        const int signatureLine = free - nameLine - dateLine;
+        painter.setFont(m_font);
+        for (int row = 0; row < 2; ++row) {
+            const int baseline = y + (row + 1) * m_rowHeight - m_metrics.descent();
+            int x = left;
+            const auto field = [&](const QString& label, int labelWidth, int line) {
+                painter.setPen(Qt::black);
+                painter.drawText(QPoint(x, baseline), label);
+                x += labelWidth + gap;
+                painter.setPen(QPen(Qt::black, pen));
+                painter.drawLine(x, baseline, x + line, baseline);
+                x += line + gap;
+            };
+            field(roles[row], roleWidth, nameLine);
+            field(date, m_metrics.horizontalAdvance(date), dateLine);
+            field(signature, m_metrics.horizontalAdvance(signature), signatureLine);
+        }
+    }
+
+private:
+    QFont m_font;
+    QFontMetrics m_metrics;
+    int m_rowHeight;
 };
 
 } // namespace
@@ -154,8 +220,7 @@ SummarySource SummarySourceOf(const CDataLoggerDoc& doc, const CivilDateTime& no
     return source;
 }
 
-std::string SummaryPdfBytes(const CDataLoggerDoc& doc, const ViewSettings& settings,
-                            const SummarySource& source) {
+std::string SummaryPdfBytes(const CDataLoggerDoc& doc, const SummarySource& source) {
     const ChartWindow window = doc.Window();
     const std::optional<RecordingStats> stats =
         ComputeStats(doc.m_config, doc.Samples(), window.first, window.last);
@@ -170,32 +235,43 @@ std::string SummaryPdfBytes(const CDataLoggerDoc& doc, const ViewSettings& setti
 
         QFont title(QStringLiteral("DejaVu Sans"), 14, QFont::Bold);
         QFont body(QStringLiteral("DejaVu Sans"), 9);
+        QFont verdictFont(QStringLiteral("DejaVu Sans"), 9, QFont::Bold);
         QFont small(QStringLiteral("DejaVu Sans"), 8);
 
         const QStringList titleLines{QStringLiteral("Сводка записи")};
         const QStringList header = HeaderLines(doc, source);
         const QStringList figures = stats ? FigureLines(*stats, doc.m_config) : QStringList{};
+        const QString verdict = stats ? Q(VerdictText(*stats, doc.m_config)) : QString{};
         const QStringList excursions = stats ? ExcursionLines(*stats, doc.m_config) : QStringList{};
-        const QStringList foot{
-            Q(std::string("Termix ") + TERMIX_VERSION + ", создано " + StampText(source.madeAt))};
+        const QString made =
+            Q(std::string("Termix ") + TERMIX_VERSION + ", создано " + StampText(source.madeAt));
+        const QString pageNumber = QStringLiteral("Страница 1 / 1");
+        const SignOffBlock signOff(body, painter.device(), MmToPixels(9));
 
         int y = margin;
         y = text.Draw(title, titleLines, y) + gap / 2;
         y = text.Draw(body, header, y) + gap;
-        y = text.Draw(body, figures, y) + gap;
+        y = text.Draw(body, figures, y) + gap / 2;
+        if (!verdict.isEmpty()) {
+            y = text.DrawWrapped(verdictFont, verdict, y) + gap / 2;
+        }
 
         // The chart takes what the texts leave.
-        const int below = text.Height(small, excursions) + text.Height(small, foot) + 2 * gap;
+        const int footHeight = text.Height(small, {made});
+        const int below = text.Height(small, excursions) + signOff.Height() + footHeight + 3 * gap;
         const int chartHeight = std::max(bottom - below - y, MmToPixels(kMinimumChartHeightMm));
         const QRect chart(margin, y, width, chartHeight);
-        painter.save();
-        painter.setClipRect(chart);
-        painter.translate(chart.topLeft());
-        DrawChartForPrint(painter, chart.size(), doc, settings, kPaperSettings);
-        painter.restore();
+        DrawSummaryChart(painter, chart, ChartData{doc.Samples(), window, &doc.m_config});
         y = chart.bottom() + 1 + gap;
 
-        text.Draw(small, excursions, y);
-        text.Draw(small, foot, bottom - text.Height(small, foot));
+        y = text.Draw(small, excursions, y) + gap;
+        signOff.Draw(painter, margin, width, y, MmToPixels(0.2));
+
+        const int footTop = bottom - footHeight;
+        text.Draw(small, {made}, footTop);
+        painter.setFont(small);
+        painter.setPen(Qt::black);
+        painter.drawText(QRect(margin, footTop, width, footHeight),
+                         Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, pageNumber);
     });
 }

@@ -8,7 +8,6 @@
 #include <string>
 
 class CDataLoggerDoc;
-struct ViewSettings;
 
 // Where the recording came from and when the summary was made.
 struct SummarySource {
@@ -26,9 +25,13 @@ SummarySource SummarySourceOf(const CDataLoggerDoc& doc, const CivilDateTime& no
 // The 20 longest excursions are listed; the rest are counted.
 inline constexpr std::size_t kSummaryExcursionLines = 20;
 
-// One A4 portrait page of vector PDF about the document's window: the recording's header,
-// the figures, the chart as the paper drawing draws it, the longest excursions, and the
-// program's name, version and the time it was made at the foot. Text stays text, Cyrillic
-// included.
-std::string SummaryPdfBytes(const CDataLoggerDoc& doc, const ViewSettings& settings,
-                            const SummarySource& source);
+// What the page says the times are.
+inline constexpr const char* kSummaryTimeBasis =
+    "Время: местное, по часам логгера, выставленным по часам ПК при его настройке";
+
+// One A4 portrait page of vector PDF about the document's window: the recording's header with
+// the basis of its times, the figures, the verdict on the limits, the page's own chart scaled
+// to the samples and the limits, the longest excursions, lines for who prepared and who checked
+// it, and the program's name, version, the time it was made at and the page number at the foot.
+// Text stays text, Cyrillic included.
+std::string SummaryPdfBytes(const CDataLoggerDoc& doc, const SummarySource& source);

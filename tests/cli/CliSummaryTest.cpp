@@ -74,6 +74,52 @@ TEST_F(CliSummary, OnePageWhoseTextsAreRealTextAndWhoseChartIsDrawn) {
     EXPECT_NE(m_out.str().find("s.pdf"), std::string::npos);
 }
 
+// What the one who signs reads, top to bottom: the basis of the times, the verdict, the
+// chart's limits named with their values, the longest excursions, the lines for prepared by
+// and checked by, and the page number at the foot; the document's title for a file list.
+TEST_F(CliSummary, VerdictSignOffAndTimeBasisInReadingOrder) {
+    if (PopplerTool("pdftotext").isEmpty() || PopplerTool("pdfinfo").isEmpty() ||
+        PopplerTool("pdftoppm").isEmpty())
+        GTEST_SKIP() << "poppler-utils (pdftotext, pdfinfo, pdftoppm) not installed: "
+                        "scripts/install-deps.sh installs them";
+    ASSERT_EQ(Run({"summary", Path("run.rec0"), "-o", Path("s.pdf")}), kExitOk) << m_err.str();
+    const QString pdf = QString::fromStdString(Path("s.pdf"));
+    EXPECT_EQ(PdfInfoTitle(pdf), U("Сводка записи Склад №3"));
+
+    // Lines wrap and columns spread: words in order, one blank apart.
+    const QString text = PdfText(pdf).simplified();
+    qsizetype at = 0;
+    for (const QString& wanted :
+         {U("Время: местное, по часам логгера, выставленным по часам ПК при его настройке"),
+          U("Заключение: 25 выходов за границы общей длительностью 5 ч 25 мин, самый долгий 25 "
+            "мин 00 с (29-02-2024 03:50:00 — 29-02-2024 04:14:00, выше верхней границы, пик "
+            "9.5 °C)."),
+          U("Температура, °C"), U("Границы"), U("верхняя граница 8.0 °C"),
+          U("нижняя граница 2.0 °C"), U("Выходы за границы (20 самых долгих из 25):"),
+          U("Составил:"), U("Дата:"), U("Подпись:"), U("Проверил:"), U("Дата:"), U("Подпись:"),
+          U("Termix "), U("Страница 1 / 1")}) {
+        const qsizetype found = text.indexOf(wanted, at);
+        EXPECT_GE(found, at) << wanted.toStdString() << "\n" << text.toStdString();
+        at = found < 0 ? at : found + wanted.size();
+    }
+
+    // The trace and the limits in colours of their own: blue and red.
+    const QImage page = PdfFirstPage(pdf, 50);
+    ASSERT_FALSE(page.isNull());
+    int blue = 0;
+    int red = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            if (c.hsvSaturation() > 100) {
+                blue += c.hsvHue() >= 200 && c.hsvHue() <= 230 ? 1 : 0;
+                red += c.hsvHue() <= 10 || c.hsvHue() >= 350 ? 1 : 0;
+            }
+        }
+    EXPECT_GT(blue, 100);
+    EXPECT_GT(red, 100);
+}
+
 TEST_F(CliSummary, ArgumentsAndErrors) {
     const ParsedArgs p = ParseCliArgs({"summary", "a.rec0", "--output=s.pdf", "--first", "2"});
     ASSERT_TRUE(p.command) << p.error;

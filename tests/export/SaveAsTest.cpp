@@ -129,8 +129,8 @@ TEST_F(SaveAsTest, PdfSummaryAndCsvOfTheWindow) {
         GTEST_SKIP() << "pdftotext (poppler-utils) not installed: scripts/install-deps.sh "
                         "installs it";
     const QString text = PdfText(pdf);
-    for (const char* wanted :
-         {"Значений: 20 (с 11 по 30)", "Файл: run.rec0", "создано 01-12-2026 09:30:15"})
+    for (const char* wanted : {"Значений: 20 (с 11 по 30)", "Файл: run.rec0", "Заключение: ",
+                               "Составил:", "создано 01-12-2026 09:30:15", "Страница 1 / 1"})
         EXPECT_TRUE(text.contains(U(wanted))) << wanted << "\n" << text.toStdString();
 }
 

@@ -35,6 +35,20 @@ inline QString PdfText(const QString& path) {
     return QString::fromUtf8(tool.readAllStandardOutput());
 }
 
+// The document's title as pdfinfo reads it from the information dictionary; empty when that
+// fails.
+inline QString PdfInfoTitle(const QString& path) {
+    QProcess tool;
+    tool.start(PopplerTool("pdfinfo"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path});
+    if (!tool.waitForFinished(30000) || tool.exitCode() != 0)
+        return {};
+    for (const QString& line : QString::fromUtf8(tool.readAllStandardOutput()).split(u'\n')) {
+        if (line.startsWith(QStringLiteral("Title:")))
+            return line.mid(6).trimmed();
+    }
+    return {};
+}
+
 // The first page rendered at the given resolution; null when that fails.
 inline QImage PdfFirstPage(const QString& path, int dotsPerInch) {
     QProcess tool;

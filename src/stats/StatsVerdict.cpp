@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "stats/StatsVerdict.h"
+
+#include "stats/StatsReport.h"
+
+namespace {
+
+// "1 выход", "3 выхода", "5 выходов", "21 выход", "12 выходов".
+std::string ExcursionCount(std::size_t n) {
+    const std::size_t lastTwo = n % 100;
+    const std::size_t last = n % 10;
+    const char* word = "выходов";
+    if (lastTwo < 11 || lastTwo > 14) {
+        if (last == 1) {
+            word = "выход";
+        } else if (last >= 2 && last <= 4) {
+            word = "выхода";
+        }
+    }
+    return std::to_string(n) + " " + word;
+}
+
+std::string Side(Excursion::Kind kind) {
+    return kind == Excursion::Kind::High ? "выше верхней границы" : "ниже нижней границы";
+}
+
+} // namespace
+
+std::string VerdictText(const RecordingStats& s, const LoggerConfig& config) {
+    if (!s.hasLowLimit && !s.hasHighLimit) {
+        return "Заключение: границы не заданы, сравнивать не с чем.";
+    }
+    if (s.excursions.empty()) {
+        return "Заключение: все значения в пределах границ.";
+    }
+    std::int64_t total = 0;
+    for (const Excursion& e : s.excursions) {
+        total += e.durationSec;
+    }
+    const std::string unit = IsFahrenheit(config) ? " °F" : " °C";
+    std::string text = "Заключение: " + ExcursionCount(s.excursions.size()) +
+                       " за границы общей длительностью " + DurationText(total);
+    if (s.excursions.size() > 1 && s.longest) {
+        const Excursion& e = s.excursions[*s.longest];
+        text += ", самый долгий " + DurationText(e.durationSec) + " (" + StampText(e.start) +
+                " — " + StampText(e.end) + ", " + Side(e.kind) + ", пик " +
+                OneDecimalText(e.peakTenths / 10.0) + unit + ")";
+    } else {
+        const Excursion& e = s.excursions.front();
+        text += " (" + StampText(e.start) + " — " + StampText(e.end) + ", " + Side(e.kind) +
+                ", пик " + OneDecimalText(e.peakTenths / 10.0) + unit + ")";
+    }
+    if (s.excursions.back().lastSample == s.last) {
+        text += "; последнее значение всё ещё " + Side(s.excursions.back().kind);
+    }
+    return text + ".";
+}
