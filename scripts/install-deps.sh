@@ -14,6 +14,9 @@ packages=(
     fonts-dejavu-core qt6-translations-l10n
     desktop-file-utils appstream shared-mime-info dpkg-dev file
     poppler-utils lintian
+    # Trying the window by hand on a scaled display: a virtual X server, a window manager,
+    # pointer moves and screenshots.
+    xvfb openbox xdotool x11-apps
 )
 
 missing=()

@@ -10,7 +10,26 @@ int AtLeastOne(int v) {
     return v == 0 ? 1 : v;
 }
 
+void SetTextSizes(ChartLayout& l, int labelHeight) {
+    l.labelHeight = labelHeight;
+    l.titleHeight = AtLeastOne((l.labelHeight * 20) / 15);
+    l.tickLength = AtLeastOne((l.labelHeight * 5) / 15);
+    l.legendY = l.bottom + 3 * l.tickLength + 2 * l.labelHeight + l.titleHeight;
+}
+
 } // namespace
+
+int LegendTextBottom(const ChartLayout& layout) {
+    return layout.legendY + layout.tickLength + layout.labelHeight;
+}
+
+int TitleTop(int height, const ChartLayout& layout) {
+    return TitleAnchor(0, height).y - layout.titleHeight;
+}
+
+bool TextsFitVertically(int height, const ChartLayout& layout) {
+    return LegendTextBottom(layout) <= height - 1 && TitleTop(height, layout) >= 1;
+}
 
 ChartLayout ComputeLayout(int width, int height) {
     ChartLayout l;
@@ -20,10 +39,13 @@ ChartLayout ComputeLayout(int width, int height) {
     l.bottom = (height * 8) / 10;
     l.plotWidth = l.right - l.left;
     l.plotHeight = l.bottom - l.top;
-    l.labelHeight = AtLeastOne(l.plotWidth / 45);
-    l.titleHeight = AtLeastOne((l.labelHeight * 20) / 15);
-    l.tickLength = AtLeastOne((l.labelHeight * 5) / 15);
-    l.legendY = l.bottom + 3 * l.tickLength + 2 * l.labelHeight + l.titleHeight;
+    int labelHeight = AtLeastOne(l.plotWidth / 45);
+    SetTextSizes(l, labelHeight);
+    // Texts sized by the width alone run off a surface much wider than high (a window at 200 %,
+    // a maximised one under a tool bar): there they are made smaller until they fit.
+    while (labelHeight > 1 && !TextsFitVertically(height, l)) {
+        SetTextSizes(l, --labelHeight);
+    }
     return l;
 }
 

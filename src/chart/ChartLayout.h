@@ -21,7 +21,16 @@ struct ChartLayout {
     bool operator==(const ChartLayout&) const = default;
 };
 
+// The label height follows the plot's width (PW / 45) as long as the texts it sizes fit the
+// surface's height; on a surface too wide for its height it is the largest that does.
 ChartLayout ComputeLayout(int width, int height);
+
+// The row below the legend texts, and the first row of the title's cell.
+int LegendTextBottom(const ChartLayout& layout);
+int TitleTop(int height, const ChartLayout& layout);
+// Every text above and below the plot lies inside the surface, clear of its outermost pixels
+// (the client border on the screen).
+bool TextsFitVertically(int height, const ChartLayout& layout);
 
 // A plot of at least one pixel each way and at least two samples; otherwise the surface shows
 // the empty state (screen) or stays blank (paper).

@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <cmath>
 
 CDataLoggerView::CDataLoggerView(CDataLoggerDoc& doc, std::filesystem::path settingsFile,
                                  QWidget* parent)
@@ -62,8 +63,32 @@ QSize CDataLoggerView::DeviceSize() const {
     return {DevicePixels(width(), ratio), DevicePixels(height(), ratio)};
 }
 
+QPoint CDataLoggerView::OffsetInWindow() const {
+    return mapTo(window(), QPoint(0, 0));
+}
+
 QPoint CDataLoggerView::ToDevicePixel(QPointF position) const {
-    const PixelPoint p = DevicePixelAt(position.x(), position.y(), PixelRatio());
+    const QPoint offset = OffsetInWindow();
+    const PixelPoint p = ViewPixelAt(position.x() + offset.x(), position.y() + offset.y(),
+                                     {offset.x(), offset.y()}, PixelRatio());
+    return {p.x, p.y};
+}
+
+// Qt hands a widget its mouse position rounded to whole device-independent pixels, which on a
+// scaled display loses the device pixel (at 200 % the odd ones land on their right neighbour);
+// the position in the window keeps it. An event made up without a window position (one whose
+// two positions disagree by more than that rounding) is taken by its widget position.
+QPoint CDataLoggerView::ToDevicePixel(const QMouseEvent& event) const {
+    const QPoint offset = OffsetInWindow();
+    const QPointF inWindow = event.scenePosition();
+    const QPointF rounded = event.position() + QPointF(offset);
+    constexpr double kRounding = 0.5 + 1e-6;
+    if (std::abs(inWindow.x() - rounded.x()) > kRounding ||
+        std::abs(inWindow.y() - rounded.y()) > kRounding) {
+        return ToDevicePixel(event.position());
+    }
+    const PixelPoint p =
+        ViewPixelAt(inWindow.x(), inWindow.y(), {offset.x(), offset.y()}, PixelRatio());
     return {p.x, p.y};
 }
 
@@ -154,18 +179,18 @@ void CDataLoggerView::resizeEvent(QResizeEvent* event) {
 // forwards what it is told.
 void CDataLoggerView::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton)
-        m_interaction->OnLeftButtonDown(ToDevicePixel(event->position()), isActiveWindow());
+        m_interaction->OnLeftButtonDown(ToDevicePixel(*event), isActiveWindow());
     QWidget::mousePressEvent(event);
 }
 
 void CDataLoggerView::mouseMoveEvent(QMouseEvent* event) {
-    m_interaction->OnMouseMove(ToDevicePixel(event->position()));
+    m_interaction->OnMouseMove(ToDevicePixel(*event));
     QWidget::mouseMoveEvent(event);
 }
 
 void CDataLoggerView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton)
-        m_interaction->OnLeftButtonUp(ToDevicePixel(event->position()));
+        m_interaction->OnLeftButtonUp(ToDevicePixel(*event));
     QWidget::mouseReleaseEvent(event);
 }
 

@@ -15,6 +15,7 @@
 class CDataLoggerDoc;
 class ChartInteraction;
 class QMenu;
+class QMouseEvent;
 
 // The chart view. It keeps an image of what the window shows: a full paint draws the chart
 // off-screen and puts it into that image, the band, cursor line and readout are drawn into it
@@ -40,8 +41,10 @@ public:
     // Device pixels per device-independent pixel, and the window's size in device pixels.
     qreal PixelRatio() const { return devicePixelRatioF(); }
     QSize DeviceSize() const;
-    // The device pixel under a position in the window's own coordinates.
+    // The device pixel under a position in the view's own coordinates.
     QPoint ToDevicePixel(QPointF position) const;
+    // The device pixel under the pointer of a mouse event.
+    QPoint ToDevicePixel(const QMouseEvent& event) const;
     CDataLoggerDoc& Document() { return m_doc; }
     const ViewSettings& Settings() const { return m_settings; }
     ChartInteraction& Interaction() { return *m_interaction; }
@@ -83,6 +86,8 @@ protected:
 
 private:
     void PaintFullChart();
+    // Where the view's corner is in its window, in device-independent pixels.
+    QPoint OffsetInWindow() const;
 
     CDataLoggerDoc& m_doc;
     IniFile m_settingsFile;

@@ -23,3 +23,13 @@ int DevicePixelOf(double position, double ratio) {
 PixelPoint DevicePixelAt(double x, double y, double ratio) {
     return {DevicePixelOf(x, ratio), DevicePixelOf(y, ratio)};
 }
+
+int ViewOrigin(int offset, double ratio) {
+    return static_cast<int>(std::floor(offset * ratio + 0.5));
+}
+
+PixelPoint ViewPixelAt(double windowX, double windowY, PixelPoint viewOffset, double ratio) {
+    const PixelPoint inWindow = DevicePixelAt(windowX, windowY, ratio);
+    return {inWindow.x - ViewOrigin(viewOffset.x, ratio),
+            inWindow.y - ViewOrigin(viewOffset.y, ratio)};
+}

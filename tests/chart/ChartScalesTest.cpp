@@ -321,6 +321,28 @@ TEST(DevicePixelsTest, PointerPositionsMapOntoThePixelTheyAreIn) {
     }
 }
 
+// A view below the main window's menu and tool bar: where its first device pixel shows, as
+// measured under X11 at 125, 150 and 200 %, and the pointer on the window's device pixel k is
+// on the view's pixel k less that.
+TEST(DevicePixelsTest, ViewInsideAWindowStartsWhereTheWindowShowsIt) {
+    struct Case {
+        double ratio;
+        int offset;
+        int origin;
+    };
+    const Case cases[] = {{1.0, 57, 57}, {1.25, 57, 71}, {1.5, 57, 86},  {1.5, 3, 5},
+                          {1.5, 0, 0},   {2.0, 57, 114}, {1.75, 57, 100}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(ViewOrigin(c.offset, c.ratio), c.origin) << c.ratio << " " << c.offset;
+        for (int k = c.origin; k < c.origin + 2000; ++k) {
+            const double logical = k * (1.0 / c.ratio);
+            ASSERT_EQ(ViewPixelAt(logical, logical, {c.offset, c.offset}, c.ratio),
+                      (PixelPoint{k - c.origin, k - c.origin}))
+                << "ratio " << c.ratio << " offset " << c.offset << " k " << k;
+        }
+    }
+}
+
 TEST(TextFitTest, LargestCellThatFits) {
     // Widths proportional to the cell, 5 pixels per pixel of cell.
     const auto proportional = [](int cell) { return 5 * cell; };
