@@ -81,7 +81,10 @@ bool CDataLoggerDoc::OpenRecordingFile(const std::string& fullPath, MessageBoxes
     }
     // A folder or a pipe under a recording's name would fail or block the read.
     if (!std::filesystem::is_regular_file(fullPath, ec)) {
-        boxes.Show(FileErrorText(EACCES, fullPath), MessageIcon::Warning, MessageButtons::Ok);
+        boxes.Show(std::filesystem::is_directory(fullPath, ec)
+                       ? FileErrorText(EISDIR, fullPath)
+                       : WithPath("Доступ к %s запрещен: это не обычный файл.", fullPath),
+                   MessageIcon::Warning, MessageButtons::Ok);
         return false;
     }
     errno = 0;

@@ -3,12 +3,15 @@
 
 #include "recording/RecordingFile.h"
 #include "support/ConfigBuilder.h"
+#include "support/Privileges.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/TempDir.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <tuple>
 
 namespace fs = std::filesystem;
@@ -214,11 +217,11 @@ TEST_F(DocumentTest, BadFilesAreRefusedWithTheirMessageAndChangeNothing) {
         {"Доступ к " + p("run.rec0.bak") + " запрещен.", MessageIcon::None, MessageButtons::Ok},
         {"Доступ к " + p("noextension") + " запрещен.", MessageIcon::None, MessageButtons::Ok},
         {"Ошибка! Файл содержит некорректные данные.", MessageIcon::Warning, MessageButtons::Ok},
-        {"Unexpected file format.", MessageIcon::Warning, MessageButtons::Ok},
+        {UnexpectedFormatText(p("cut.rec0")), MessageIcon::Warning, MessageButtons::Ok},
         {"Файл " + p("huge.rec0") +
              " поврежден: в нем указано 4294967295 значений, а логгер хранит не больше 32767.",
          MessageIcon::Warning, MessageButtons::Ok},
-        {"Access to " + p("folder.rec0") + " was denied.", MessageIcon::Warning,
+        {"Доступ к " + p("folder.rec0") + " запрещен: это папка, а не файл.", MessageIcon::Warning,
          MessageButtons::Ok},
     };
     const std::string paths[] = {p("absent.rec0"), p("RUN.REC0"),   p("run.rec0.bak"),
@@ -350,6 +353,47 @@ TEST_F(DocumentTest, SaveWritesTheWholeRecordingOrNothing) {
     // A save that cannot finish leaves the file as it was.
     fs::create_directory(dir / "taken.rec0");
     EXPECT_EQ(doc.SaveRecordingFile((dir / "taken.rec0").string()),
-              "Access to " + (dir / "taken.rec0").string() + " was denied.");
+              "Доступ к " + (dir / "taken.rec0").string() + " запрещен: это папка, а не файл.");
     EXPECT_EQ(doc.PathName(), (dir / "opened.rec0").string());
+}
+
+// What a user meets opening and saving, as an ordinary user (root may read and write
+// anything): each message is Russian, names the file and says why.
+TEST_F(DocumentTest, FileFailuresSpeakRussianNamingTheFileAndTheCause) {
+    const auto p = [&](const std::string& name) { return (dir / name).string(); };
+    const Recording run = MakeRun({10, 20, 30});
+    WriteAll(dir / "secret.rec0", FileBytes(run));
+    ::chmod(p("secret.rec0").c_str(), 0600);
+    WriteAll(dir / "wrong.rec0", std::string("XYZ") + std::string(64, '\0'));
+    const std::vector<unsigned char> good = FileBytes(run);
+    WriteAll(dir / "cut.rec0", std::vector<unsigned char>(good.begin(), good.end() - 1));
+    fs::create_directory(dir / "locked");
+    ::chmod(p("locked").c_str(), 0755);
+    ::chmod(dir.Path().c_str(), 0755);
+
+    const std::vector<std::string> expected = {
+        "Доступ к " + p("secret.rec0") + " запрещен: нет прав доступа.",
+        " " + p("gone.rec0") + " файл не найден.",
+        "Ошибка! Файл содержит некорректные данные.",
+        "Неожиданный формат файла " + p("cut.rec0") + ": он обрывается раньше конца записи.",
+        "Файл " + p("locked/run.rec0") + " не записан: нет прав на запись в папку " + p("locked") +
+            ".",
+    };
+    // The child cannot report through gtest: it says what differs and exits non-zero.
+    EXPECT_EQ(RunUnprivileged([&] {
+                  RecordingMessageBoxes boxes;
+                  CDataLoggerDoc doc;
+                  for (const char* name : {"secret.rec0", "gone.rec0", "wrong.rec0", "cut.rec0"})
+                      doc.OpenRecordingFile(p(name), boxes);
+                  doc.SetRecording(run.config, run.samples);
+                  std::vector<std::string> texts = boxes.Texts();
+                  texts.push_back(doc.SaveRecordingFile(p("locked/run")));
+                  if (texts == expected)
+                      return 0;
+                  for (const std::string& text : texts)
+                      std::fprintf(stderr, "%s\n", text.c_str());
+                  return 1;
+              }),
+              0);
+    EXPECT_FALSE(fs::exists(dir / "locked" / "run.rec0"));
 }

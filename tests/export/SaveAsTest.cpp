@@ -248,8 +248,10 @@ TEST_F(SaveAsTest, ABitmapForAMissingFolderWritesNothingAndSaysSo) {
     Open(40);
     SaveAs(dir / "missing" / "chart", SaveFileType::Bitmap);
     EXPECT_FALSE(fs::exists(dir / "missing"));
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{(dir / "missing" / "chart.bmp").string() +
-                                                      " contains an invalid path."});
+    EXPECT_EQ(boxes.Texts(),
+              std::vector<std::string>{"Файл " + (dir / "missing" / "chart.bmp").string() +
+                                       " не записан: папка " + (dir / "missing").string() +
+                                       " не найдена."});
 }
 
 // The real dialog: its title, name, types in order; the type chosen comes back as 1 to 6.
