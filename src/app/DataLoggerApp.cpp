@@ -135,9 +135,14 @@ bool CDataLoggerApp::RunPrintSwitch(const CommandLine& commandLine) {
 
 bool CDataLoggerApp::OpenDocumentFile(const QString& path) {
     const QString full = FullPath(path);
-    if (!m_doc->OpenRecordingFile(full.toStdString(), *m_env.messageBoxes))
+    const OpenOutcome outcome = m_doc->OpenRecordingFile(full.toStdString(), *m_env.messageBoxes);
+    if (outcome == OpenOutcome::Refused)
         return false;
-    m_recent->Add(full);
+    // A file that holds no recording is not one to offer again.
+    if (outcome == OpenOutcome::NotARecording)
+        m_recent->Remove(static_cast<int>(m_recent->Files().indexOf(full)));
+    else
+        m_recent->Add(full);
     ShowRecentFiles();
     m_view->InvalidateChart();
     return true;

@@ -95,7 +95,7 @@ protected:
 
     // A document that has shown a recording from a file and been zoomed and painted.
     void LoadGood() {
-        ASSERT_TRUE(doc.OpenRecordingFile(Save("good.rec0", good), boxes));
+        ASSERT_EQ(doc.OpenRecordingFile(Save("good.rec0", good), boxes), OpenOutcome::Recording);
         doc.PushZoom(2, 4, 300, 100);
         doc.m_bDrawn = true;
         doc.m_nLastStartMode = 2;
@@ -125,7 +125,7 @@ TEST_F(DocumentTest, StartsEmpty) {
 
 TEST_F(DocumentTest, OpeningAFileSetsTheRecordingAndItsName) {
     const auto path = Save("run1.rec0", good);
-    ASSERT_TRUE(doc.OpenRecordingFile(path, boxes));
+    ASSERT_EQ(doc.OpenRecordingFile(path, boxes), OpenOutcome::Recording);
     EXPECT_TRUE(boxes.shown.empty());
     ExpectWholeRecording(doc, good);
     EXPECT_EQ(doc.Window().top, 400);
@@ -156,7 +156,7 @@ TEST_F(DocumentTest, DownloadedRecordingKeepsNameTitleAndStartMode) {
 TEST_F(DocumentTest, TooFewSamplesAreSetButAreNoRecording) {
     LoadGood();
     for (const Recording& run : {MakeRun({150}), MakeRun({})}) {
-        ASSERT_TRUE(doc.OpenRecordingFile(Save("short.rec0", run), boxes));
+        ASSERT_EQ(doc.OpenRecordingFile(Save("short.rec0", run), boxes), OpenOutcome::Recording);
         ExpectWholeRecording(doc, run);
         EXPECT_FALSE(doc.HasRecording());
         doc.PushZoom(1, 1, 300, 100);
@@ -230,7 +230,9 @@ TEST_F(DocumentTest, BadFilesAreRefusedWithTheirMessageAndChangeNothing) {
     for (std::size_t i = 0; i < std::size(paths); ++i) {
         boxes.shown.clear();
         // A file that is no recording at all still completes the open; the rest fail it.
-        EXPECT_EQ(doc.OpenRecordingFile(paths[i], boxes), paths[i] == p("wrong.rec0")) << paths[i];
+        EXPECT_EQ(doc.OpenRecordingFile(paths[i], boxes),
+                  paths[i] == p("wrong.rec0") ? OpenOutcome::NotARecording : OpenOutcome::Refused)
+            << paths[i];
         ASSERT_EQ(boxes.shown.size(), 1U) << paths[i];
         EXPECT_EQ(boxes.shown[0].text, cases[i].text);
         EXPECT_EQ(boxes.shown[0].icon, cases[i].icon) << paths[i];
@@ -245,7 +247,7 @@ TEST_F(DocumentTest, TheLargestRunALoggerHoldsAndNoMore) {
     std::vector<std::int16_t> samples(32767, -32768);
     samples.back() = 32767;
     const Recording largest = MakeRun(samples);
-    ASSERT_TRUE(doc.OpenRecordingFile(Save("largest.rec0", largest), boxes));
+    ASSERT_EQ(doc.OpenRecordingFile(Save("largest.rec0", largest), boxes), OpenOutcome::Recording);
     EXPECT_TRUE(boxes.shown.empty());
     ExpectWholeRecording(doc, largest);
     EXPECT_EQ(Shown(doc), (Window{1, 32767, 1200, -400}));
@@ -257,7 +259,7 @@ TEST_F(DocumentTest, TheLargestRunALoggerHoldsAndNoMore) {
     claims[14] = 0x7F;
     WriteAll(sparse, claims);
     fs::resize_file(sparse, kRecordingHeaderSize + 2 * std::uintmax_t{0x7FFFFFFF});
-    EXPECT_FALSE(doc.OpenRecordingFile(sparse, boxes));
+    EXPECT_EQ(doc.OpenRecordingFile(sparse, boxes), OpenOutcome::Refused);
     ASSERT_EQ(boxes.shown.size(), 1U);
     EXPECT_EQ(boxes.shown[0].text, "Файл " + sparse +
                                        " поврежден: в нем указано 2147483647 значений, а логгер "
@@ -269,7 +271,7 @@ TEST_F(DocumentTest, EmptyFileCountsAsOpenedAndChangesNothing) {
     LoadGood();
     const Snapshot before(doc);
     WriteAll(dir / "empty.rec0", std::string());
-    EXPECT_TRUE(doc.OpenRecordingFile((dir / "empty.rec0").string(), boxes));
+    EXPECT_EQ(doc.OpenRecordingFile((dir / "empty.rec0").string(), boxes), OpenOutcome::Empty);
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_TRUE(Snapshot(doc) == before);
 }
@@ -277,14 +279,14 @@ TEST_F(DocumentTest, EmptyFileCountsAsOpenedAndChangesNothing) {
 TEST_F(DocumentTest, ReadsFromAStreamWithTheNameOfThePath) {
     const auto bytes = FileBytes(good);
     std::istringstream in(std::string(bytes.begin(), bytes.end()));
-    ASSERT_TRUE(doc.ReadRecordingFile(in, "/data/cold room.rec0", boxes));
+    ASSERT_EQ(doc.ReadRecordingFile(in, "/data/cold room.rec0", boxes), OpenOutcome::Recording);
     ExpectWholeRecording(doc, good);
     EXPECT_EQ(doc.m_strFileName, "cold room.rec0");
 }
 
 TEST_F(DocumentTest, ZoomOutStepsBackAndViewAllReturnsToTheWholeRecording) {
     const auto path = Save("run.rec0", good);
-    ASSERT_TRUE(doc.OpenRecordingFile(path, boxes));
+    ASSERT_EQ(doc.OpenRecordingFile(path, boxes), OpenOutcome::Recording);
     const Window whole{1, 6, 400, 0};
     EXPECT_FALSE(doc.ZoomOut());
     EXPECT_FALSE(doc.ViewAll());
@@ -342,7 +344,7 @@ TEST_F(DocumentTest, SaveWritesTheWholeRecordingOrNothing) {
     auto withTail = FileBytes(good);
     withTail.push_back(0x55);
     WriteAll(dir / "opened.rec0", withTail);
-    ASSERT_TRUE(doc.OpenRecordingFile((dir / "opened.rec0").string(), boxes));
+    ASSERT_EQ(doc.OpenRecordingFile((dir / "opened.rec0").string(), boxes), OpenOutcome::Recording);
     doc.PushZoom(2, 3, 300, 200);
     const SaveDecision decision = doc.DecideSave();
     ASSERT_EQ(decision.action, SaveAction::WriteToPath);
