@@ -38,6 +38,9 @@ QString FullPath(const QString& path) {
     return QFileInfo(path).absoluteFilePath();
 }
 
+// Beside the recent-file list, in the program's own settings.
+const QString kSaveAsFolderKey = QStringLiteral("Last Folders/Save As");
+
 } // namespace
 
 CDataLoggerApp::CDataLoggerApp(AppEnvironment environment)
@@ -261,7 +264,15 @@ void CDataLoggerApp::SetSaveAsDefaults() {
 }
 
 void CDataLoggerApp::OnSaveAs() {
-    const SaveAsServices services{m_env.saveAsDialog, m_env.messageBoxes, m_env.screenPixels,
-                                  m_env.systemLanguage, m_env.clock};
-    ::OnSaveAs(*m_doc, m_view->Settings(), m_frame.get(), services);
+    const std::unique_ptr<QSettings> settings = m_env.userSettings();
+    const QString folder = settings->value(kSaveAsFolderKey).toString();
+    const SaveAsServices services{
+        m_env.saveAsDialog,   m_env.messageBoxes, m_env.screenPixels,
+        m_env.systemLanguage, m_env.clock,        QFileInfo(folder).isDir() ? folder : QString()};
+    if (const std::optional<std::string> written =
+            ::OnSaveAs(*m_doc, m_view->Settings(), m_frame.get(), services)) {
+        settings->setValue(kSaveAsFolderKey,
+                           QFileInfo(QString::fromStdString(*written)).absolutePath());
+        settings->sync();
+    }
 }

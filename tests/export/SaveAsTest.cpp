@@ -254,8 +254,8 @@ TEST_F(SaveAsTest, ABitmapForAMissingFolderWritesNothingAndSaysSo) {
                                        " не найдена."});
 }
 
-// The real dialog: its title, name, types in order; the type chosen comes back as 1 to 6.
-TEST(QtSaveAsDialogTest, OffersTheSixTypesAndReturnsTheChosenOne) {
+// The real dialog: its title, name, types in order; the type chosen comes back as 1 to 7.
+TEST(QtSaveAsDialogTest, OffersTheSevenTypesAndReturnsTheChosenOne) {
     TempDir dir;
     QtSaveAsDialog dialog;
     QStringList seenFilters;
@@ -276,13 +276,55 @@ TEST(QtSaveAsDialogTest, OffersTheSixTypesAndReturnsTheChosenOne) {
     });
     const auto choice = dialog.AskSavePath(nullptr, {U("Логгер1"), SaveFileType::Text});
     EXPECT_EQ(seenTitle, U("Сохранить как"));
-    EXPECT_EQ(seenFilters, (QStringList{U("Text Files(*.txt)"), U("Bitmap Files(*.bmp)"),
-                                        U("Excel Files(*.xls)"), U("All Files(*.*)"),
-                                        U("PDF Files(*.pdf)"), U("CSV Files(*.csv)")}));
+    EXPECT_EQ(seenFilters,
+              (QStringList{U("Text Files(*.txt)"), U("Bitmap Files(*.bmp)"),
+                           U("Excel Files(*.xls)"), U("All Files(*.*)"), U("PDF Files(*.pdf)"),
+                           U("CSV Files(*.csv)"), U("PNG Files(*.png)")}));
     EXPECT_EQ(seenFilter, U("Text Files(*.txt)"));
     ASSERT_EQ(seenFiles.size(), 1);
     EXPECT_TRUE(seenFiles[0].endsWith(U("/Логгер1"))) << seenFiles[0].toStdString();
     ASSERT_TRUE(choice.has_value());
     EXPECT_EQ(choice->type, SaveFileType::Excel);
     EXPECT_EQ(choice->path, QString::fromStdString((dir / "run").string()));
+}
+
+// PNG, the seventh type, is the bitmap's picture: same pixels, its own name completion.
+TEST_F(SaveAsTest, PngIsTheBitmapsPictureUnderItsOwnName) {
+    Open(80);
+    SaveAs(dir / "chart", SaveFileType::Png);
+    SaveAs(dir / "upper.PNG", SaveFileType::Png);
+    SaveAs(dir / "chart", SaveFileType::Bitmap);
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.Texts().front();
+    EXPECT_TRUE(fs::exists(dir / "upper.PNG"));
+    const QImage png(QString::fromStdString((dir / "chart.png").string()), "PNG");
+    EXPECT_EQ(png.size(), screenPixels);
+    EXPECT_EQ(png.convertToFormat(QImage::Format_RGB32),
+              DecodedBitmap(FileBytes(dir / "chart.bmp")));
+}
+
+// The dialog opens where the last file was written, also after a restart; a cancelled or
+// failed save, or a folder gone since, leaves it where it was.
+TEST_F(SaveAsTest, StartsInTheFolderUsedLast) {
+    Open(40);
+    fs::create_directories(dir / "reports" / "may");
+    SaveAs(dir / "reports" / "may" / "run", SaveFileType::Csv);
+    ASSERT_TRUE(app->MainFrame()->RunCommand(ID_SAVE_AS)); // cancelled
+    SaveAs(dir / "missing" / "run", SaveFileType::Text);   // fails
+    ASSERT_TRUE(app->MainFrame()->RunCommand(ID_SAVE_AS));
+    const QString mayStart = QString::fromStdString((dir / "reports" / "may" / "Логгер1").string());
+    ASSERT_EQ(saveDialog.starts.size(), 4U);
+    EXPECT_EQ(saveDialog.starts[0].path, U("Логгер1"));
+    for (std::size_t i = 1; i < 4; ++i)
+        EXPECT_EQ(saveDialog.starts[i].path, mayStart) << i;
+
+    Open(40);
+    SaveAs(dir / "reports" / "run", SaveFileType::Text);
+    Open(40);
+    ASSERT_TRUE(app->MainFrame()->RunCommand(ID_SAVE_AS));
+    EXPECT_EQ(saveDialog.starts.back().path,
+              QString::fromStdString((dir / "reports" / "Логгер1").string()));
+
+    fs::remove_all(dir / "reports");
+    ASSERT_TRUE(app->MainFrame()->RunCommand(ID_SAVE_AS));
+    EXPECT_EQ(saveDialog.starts.back().path, U("Логгер1"));
 }
