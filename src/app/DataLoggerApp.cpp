@@ -3,6 +3,7 @@
 
 #include "app/ExchangeGate.h"
 #include "app/HelpFile.h"
+#include "app/LockKeys.h"
 #include "app/MainFrame.h"
 #include "app/OpenFileDialog.h"
 #include "app/RecentFiles.h"
@@ -73,6 +74,7 @@ bool CDataLoggerApp::InitInstance(const CommandLine& commandLine) {
     m_frame = std::make_unique<CMainFrame>(m_env.screenSize);
     m_view = new CDataLoggerView(*m_doc, m_env.settingsFile, m_frame.get());
     m_frame->SetView(m_view);
+    m_frame->SetLockKeySource(m_env.lockKeys ? m_env.lockKeys() : MakePlatformLockKeySource());
     m_view->SetTitleHandler([this](const QString& title) { m_frame->setWindowTitle(title); });
 
     m_frame->SetCommandHandler(ID_FILE_OPEN, [this] { OutsideExchange([this] { OnFileOpen(); }); });
