@@ -1,16 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SaveAsSupport.h"
+#include "app/QtTranslation.h"
 #include "chart/ChartLayout.h"
 #include "export/ChartExport.h"
 #include "export/CsvReport.h"
 #include "export/TextReport.h"
 #include "support/PdfPages.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
+#include <algorithm>
 
 namespace fs = std::filesystem;
 
@@ -327,4 +336,69 @@ TEST_F(SaveAsTest, StartsInTheFolderUsedLast) {
     fs::remove_all(dir / "reports");
     ASSERT_TRUE(app->MainFrame()->RunCommand(ID_SAVE_AS));
     EXPECT_EQ(saveDialog.starts.back().path, U("Логгер1"));
+}
+
+// Qt's own dialog with qtbase_ru: no English word anywhere but in the file types (the names
+// the dialog has always shown) and the files' own names; every column as wide as its texts.
+TEST(QtSaveAsDialogTest, EveryVisibleWordIsRussianAndTheColumnsFit) {
+    ASSERT_TRUE(InstallQtTranslation(*QCoreApplication::instance()));
+    TempDir dir;
+    fs::create_directory(dir / "reports");
+    WriteAll(dir / "run.txt", std::string(3000, 'x'));
+    QStringList texts;
+    QStringList narrow;
+    QTimer::singleShot(0, [&] {
+        auto* shown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(shown, nullptr);
+        const auto close = qScopeGuard([shown] { shown->reject(); });
+        auto* tree = shown->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(tree, nullptr);
+        const QString filters = shown->nameFilters().join(QLatin1Char(' '));
+        // The folder is read in the background: wait until the folder and the report are there.
+        ASSERT_TRUE(WaitUntil([&] { return tree->model()->rowCount(tree->rootIndex()) == 2; }));
+        for (QWidget* widget : shown->findChildren<QWidget*>()) {
+            if (!widget->isVisible())
+                continue;
+            texts << widget->toolTip() << widget->accessibleName();
+            if (auto* label = qobject_cast<QLabel*>(widget))
+                texts << label->text();
+            if (auto* button = qobject_cast<QAbstractButton*>(widget))
+                texts << button->text();
+            if (auto* combo = qobject_cast<QComboBox*>(widget))
+                for (int i = 0; i < combo->count(); ++i)
+                    if (!filters.contains(combo->itemText(i)))
+                        texts << combo->itemText(i);
+        }
+        QAbstractItemModel* model = tree->model();
+        for (int column = 0; column < model->columnCount(); ++column) {
+            texts << model->headerData(column, Qt::Horizontal).toString();
+            const QFontMetrics metrics(tree->font());
+            int widest = tree->header()->sectionSizeHint(column);
+            for (int row = 0; row < model->rowCount(tree->rootIndex()); ++row) {
+                const QString cell = model->index(row, column, tree->rootIndex()).data().toString();
+                if (column > 0)
+                    texts << cell;
+                widest = std::max(widest, metrics.horizontalAdvance(cell));
+            }
+            if (tree->columnWidth(column) < widest)
+                narrow << QStringLiteral("%1: %2 < %3")
+                              .arg(column)
+                              .arg(tree->columnWidth(column))
+                              .arg(widest);
+        }
+    });
+    QtSaveAsDialog dialog;
+    dialog.AskSavePath(nullptr,
+                       {QString::fromStdString((dir / "Логгер1").string()), SaveFileType::Text});
+    // A word: a letter and small ones after it ("TXT" is the file's own extension). Folder
+    // paths are the files' own names too.
+    const QRegularExpression english(QStringLiteral("[A-Za-z][a-z]+"));
+    QStringList found;
+    for (const QString& text : texts)
+        if (!text.startsWith(QLatin1Char('/')) && text.contains(english))
+            found << text;
+    EXPECT_TRUE(found.isEmpty()) << found.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(narrow.isEmpty()) << narrow.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Папка")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Файл TXT")));
 }
