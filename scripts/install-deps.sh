@@ -7,16 +7,15 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config clang-format
     clang libclang-rt-dev
-    qt6-base-dev libgl-dev qt6-translations-l10n libcups2-dev
+    qt6-base-dev libgl-dev qt6-translations-l10n libcups2-dev libx11-dev
     libusb-1.0-0-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     umockdev libumockdev-dev libglib2.0-dev
     fonts-dejavu-core qt6-translations-l10n
     desktop-file-utils appstream shared-mime-info dpkg-dev file
     poppler-utils lintian
-    # Trying the window by hand on a scaled display: a virtual X server, a window manager,
-    # pointer moves and screenshots.
-    xvfb openbox xdotool x11-apps
+    # The lock-key test runs a virtual X server and presses keys on it.
+    xvfb xauth xdotool
 )
 
 missing=()

@@ -3,6 +3,7 @@
 
 #include "app/ExchangeGate.h"
 #include "app/HelpFile.h"
+#include "app/LockKeys.h"
 #include "app/MainFrame.h"
 #include "app/OpenFileDialog.h"
 #include "app/RecentFiles.h"
@@ -38,6 +39,9 @@ QString FullPath(const QString& path) {
     return QFileInfo(path).absoluteFilePath();
 }
 
+// Beside the recent-file list, in the program's own settings.
+const QString kSaveAsFolderKey = QStringLiteral("Last Folders/Save As");
+
 } // namespace
 
 CDataLoggerApp::CDataLoggerApp(AppEnvironment environment)
@@ -70,6 +74,7 @@ bool CDataLoggerApp::InitInstance(const CommandLine& commandLine) {
     m_frame = std::make_unique<CMainFrame>(m_env.screenSize);
     m_view = new CDataLoggerView(*m_doc, m_env.settingsFile, m_frame.get());
     m_frame->SetView(m_view);
+    m_frame->SetLockKeySource(m_env.lockKeys ? m_env.lockKeys() : MakePlatformLockKeySource());
     m_view->SetTitleHandler([this](const QString& title) { m_frame->setWindowTitle(title); });
 
     m_frame->SetCommandHandler(ID_FILE_OPEN, [this] { OutsideExchange([this] { OnFileOpen(); }); });
@@ -135,9 +140,14 @@ bool CDataLoggerApp::RunPrintSwitch(const CommandLine& commandLine) {
 
 bool CDataLoggerApp::OpenDocumentFile(const QString& path) {
     const QString full = FullPath(path);
-    if (!m_doc->OpenRecordingFile(full.toStdString(), *m_env.messageBoxes))
+    const OpenOutcome outcome = m_doc->OpenRecordingFile(full.toStdString(), *m_env.messageBoxes);
+    if (outcome == OpenOutcome::Refused)
         return false;
-    m_recent->Add(full);
+    // A file that holds no recording is not one to offer again.
+    if (outcome == OpenOutcome::NotARecording)
+        m_recent->Remove(static_cast<int>(m_recent->Files().indexOf(full)));
+    else
+        m_recent->Add(full);
     ShowRecentFiles();
     m_view->InvalidateChart();
     return true;
@@ -256,7 +266,15 @@ void CDataLoggerApp::SetSaveAsDefaults() {
 }
 
 void CDataLoggerApp::OnSaveAs() {
-    const SaveAsServices services{m_env.saveAsDialog, m_env.messageBoxes, m_env.screenPixels,
-                                  m_env.systemLanguage, m_env.clock};
-    ::OnSaveAs(*m_doc, m_view->Settings(), m_frame.get(), services);
+    const std::unique_ptr<QSettings> settings = m_env.userSettings();
+    const QString folder = settings->value(kSaveAsFolderKey).toString();
+    const SaveAsServices services{
+        m_env.saveAsDialog,   m_env.messageBoxes, m_env.screenPixels,
+        m_env.systemLanguage, m_env.clock,        QFileInfo(folder).isDir() ? folder : QString()};
+    if (const std::optional<std::string> written =
+            ::OnSaveAs(*m_doc, m_view->Settings(), m_frame.get(), services)) {
+        settings->setValue(kSaveAsFolderKey,
+                           QFileInfo(QString::fromStdString(*written)).absolutePath());
+        settings->sync();
+    }
 }

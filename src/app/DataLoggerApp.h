@@ -19,6 +19,7 @@ class UsbLibrary;
 class CDataLoggerView;
 class CMainFrame;
 class ExchangeGate;
+class LockKeySource;
 class MessageBoxes;
 class OpenFileDialog;
 class Pause;
@@ -56,6 +57,8 @@ struct AppEnvironment {
     QSize screenPixels;
     std::function<int()> systemLanguage;
     PrintEnvironment print; // print dialogs and printers; empty: Qt's and the system's
+    // Where the status bar learns the lock keys' state; empty: the window system's.
+    std::function<std::unique_ptr<LockKeySource>()> lockKeys;
 };
 
 // The application object: one document, one main frame with its view, the application's own

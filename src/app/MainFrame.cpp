@@ -2,6 +2,7 @@
 #include "app/MainFrame.h"
 
 #include "app/FrameGeometry.h"
+#include "app/LockKeys.h"
 #include "app/ToolbarImages.h"
 #include "chart/DataLoggerView.h"
 #include "platform/CommandIds.h"
@@ -240,17 +241,47 @@ void CMainFrame::BuildStatusBar() {
     auto* message = new QLabel(QString::fromUtf8(kIdleMessage), bar);
     message->setObjectName(QStringLiteral("messagePane"));
     bar->addWidget(message, 1);
-    // Qt reads no lock-key state that is portable across window systems: the panes are shown,
-    // greyed, as placeholders.
+    // Grey until a lock-key source says otherwise.
     for (const char* name : {"CAP", "NUM", "SCRL"}) {
         auto* pane = new QLabel(QString::fromLatin1(name), bar);
         pane->setObjectName(QString::fromLatin1(name));
         pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         pane->setAlignment(Qt::AlignCenter);
         pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(QStringLiteral("SCRL")) + 8);
-        pane->setEnabled(false);
         bar->addPermanentWidget(pane);
+        m_lockPanes.push_back(pane);
     }
+    UpdateLockKeyPanes();
+}
+
+void CMainFrame::SetLockKeySource(std::unique_ptr<LockKeySource> source) {
+    m_lockKeys = std::move(source);
+    if (m_lockKeys)
+        m_lockKeys->OnChange([this] { UpdateLockKeyPanes(); });
+    UpdateLockKeyPanes();
+}
+
+void CMainFrame::UpdateLockKeyPanes() {
+    const std::optional<LockKeyState> state =
+        m_lockKeys ? m_lockKeys->Read() : std::optional<LockKeyState>();
+    const bool on[] = {state && state->caps, state && state->num, state && state->scroll};
+    const char* names[] = {"CAP", "NUM", "SCRL"};
+    const char* keys[] = {"Caps Lock", "Num Lock", "Scroll Lock"};
+    for (std::size_t i = 0; i < m_lockPanes.size(); ++i) {
+        QLabel* pane = m_lockPanes[i];
+        pane->setEnabled(state.has_value());
+        pane->setText(!state || on[i] ? QString::fromLatin1(names[i]) : QString());
+        const char* said = !state ? "неизвестно" : on[i] ? "включен" : "выключен";
+        pane->setAccessibleName(
+            QStringLiteral("%1: %2").arg(QString::fromLatin1(keys[i]), QString::fromUtf8(said)));
+    }
+}
+
+// A key pressed while another program had the keyboard is seen on the way back.
+void CMainFrame::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        UpdateLockKeyPanes();
+    QMainWindow::changeEvent(event);
 }
 
 void CMainFrame::SetView(CDataLoggerView* view) {

@@ -7,9 +7,11 @@
 #include <QStringList>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 class CDataLoggerView;
+class LockKeySource;
 class QAction;
 class QLabel;
 class QMenu;
@@ -58,6 +60,11 @@ public:
     // The check marks of the menu bar, as the menus show them when opened.
     void UpdateCommandStates();
 
+    // The CAP, NUM and SCRL panes follow source from now on: a key that is on shows its name,
+    // one that is off an empty pane; where the source cannot tell, the names stay grey.
+    void SetLockKeySource(std::unique_ptr<LockKeySource> source);
+    void UpdateLockKeyPanes();
+
     QToolBar* ToolBar() const { return m_toolBar; }
     QMenu* FileMenu() const { return m_fileMenu; }
 
@@ -65,6 +72,7 @@ public:
     QMenu* createPopupMenu() override { return nullptr; }
 
 protected:
+    void changeEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -84,4 +92,6 @@ private:
     QToolBar* m_toolBar = nullptr;
     CDataLoggerView* m_view = nullptr;
     std::function<void(const QString&)> m_dropHandler;
+    std::unique_ptr<LockKeySource> m_lockKeys;
+    std::vector<QLabel*> m_lockPanes; // CAP, NUM, SCRL
 };

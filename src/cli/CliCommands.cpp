@@ -129,7 +129,7 @@ int RunInfo(const InfoCommand& cmd, CliStreams& io) {
         full = cmd.path;
     }
     ConsoleMessageBoxes boxes(io.err, {full.lexically_normal().string()});
-    if (!doc.OpenRecordingFile(full.lexically_normal().string(), boxes) ||
+    if (doc.OpenRecordingFile(full.lexically_normal().string(), boxes) == OpenOutcome::Refused ||
         !boxes.LastText().empty()) {
         return kExitFailed;
     }

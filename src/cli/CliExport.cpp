@@ -33,7 +33,7 @@ bool OpenRecording(const std::string& path, CDataLoggerDoc& doc, CliStreams& io)
     }
     const std::string name = full.lexically_normal().string();
     ConsoleMessageBoxes boxes(io.err, {name});
-    if (!doc.OpenRecordingFile(name, boxes) || !boxes.LastText().empty()) {
+    if (doc.OpenRecordingFile(name, boxes) == OpenOutcome::Refused || !boxes.LastText().empty()) {
         return false;
     }
     if (!doc.HasRecording()) {

@@ -3,6 +3,7 @@
 
 #include "cli/CliCommands.h"
 #include "cli/JsonText.h"
+#include "platform/FileErrorText.h"
 #include "platform/TerminalText.h"
 
 #include <cerrno>
@@ -50,7 +51,7 @@ std::string AccessErrorText(int error) {
     case ENOENT:
         return "узла устройства нет";
     default:
-        return std::strerror(error);
+        return FileErrorReason(error);
     }
 }
 

@@ -67,56 +67,59 @@ void CDataLoggerDoc::SetFileName(const std::string& name) {
     m_bTitlePending = true;
 }
 
-bool CDataLoggerDoc::OpenRecordingFile(const std::string& fullPath, MessageBoxes& boxes) {
+OpenOutcome CDataLoggerDoc::OpenRecordingFile(const std::string& fullPath, MessageBoxes& boxes) {
     std::error_code ec;
     if (fullPath.empty() || !std::filesystem::exists(fullPath, ec)) {
         boxes.Show(WithPath(" %s файл не найден.", fullPath), MessageIcon::None,
                    MessageButtons::Ok);
-        return false;
+        return OpenOutcome::Refused;
     }
     if (ExtensionOf(fullPath) != kRecordingExtension) {
         boxes.Show(WithPath("Доступ к %s запрещен.", fullPath), MessageIcon::None,
                    MessageButtons::Ok);
-        return false;
+        return OpenOutcome::Refused;
     }
     // A folder or a pipe under a recording's name would fail or block the read.
     if (!std::filesystem::is_regular_file(fullPath, ec)) {
-        boxes.Show(FileErrorText(EACCES, fullPath), MessageIcon::Warning, MessageButtons::Ok);
-        return false;
+        boxes.Show(std::filesystem::is_directory(fullPath, ec)
+                       ? FileErrorText(EISDIR, fullPath)
+                       : WithPath("Доступ к %s запрещен: это не обычный файл.", fullPath),
+                   MessageIcon::Warning, MessageButtons::Ok);
+        return OpenOutcome::Refused;
     }
     errno = 0;
     std::ifstream in(fullPath, std::ios::binary);
     if (!in) {
         boxes.Show(FileErrorText(errno != 0 ? errno : EACCES, fullPath), MessageIcon::Warning,
                    MessageButtons::Ok);
-        return false;
+        return OpenOutcome::Refused;
     }
     return ReadRecordingFile(in, fullPath, boxes);
 }
 
-bool CDataLoggerDoc::ReadRecordingFile(std::istream& in, const std::string& path,
-                                       MessageBoxes& boxes) {
+OpenOutcome CDataLoggerDoc::ReadRecordingFile(std::istream& in, const std::string& path,
+                                              MessageBoxes& boxes) {
     RecordingReadResult result = ReadRecording(in);
     switch (result.status) {
     case RecordingReadStatus::Ok:
         SetRecording(result.recording.config, std::move(result.recording.samples));
         SetFileName(FileNameOf(path));
         m_strPathName = path;
-        return true;
+        return OpenOutcome::Recording;
     case RecordingReadStatus::Empty:
-        return true;
+        return OpenOutcome::Empty;
     case RecordingReadStatus::WrongMagic:
         // Not a recording: say so, keep what is shown, and let the open complete, so a start
         // with such a file still brings the window up.
         boxes.Show(RecordingReadMessage(result, path), MessageIcon::Warning, MessageButtons::Ok);
-        return true;
+        return OpenOutcome::NotARecording;
     case RecordingReadStatus::Truncated:
     case RecordingReadStatus::TooManySamples:
     case RecordingReadStatus::ReadError:
         break;
     }
     boxes.Show(RecordingReadMessage(result, path), MessageIcon::Warning, MessageButtons::Ok);
-    return false;
+    return OpenOutcome::Refused;
 }
 
 void CDataLoggerDoc::ShowWindow(const ZoomLevel& level) {

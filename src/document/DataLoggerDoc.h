@@ -20,6 +20,15 @@ enum class SaveAction {
     AskForPath,  // a downloaded recording: ask for a name, then write it in full
 };
 
+// How opening a file ended. Only Refused stops a start; only Recording and Empty are files
+// worth offering again.
+enum class OpenOutcome {
+    Recording,     // read and shown
+    Empty,         // an empty file: nothing changed, counts as opened
+    NotARecording, // no recording at all (wrong header): said so, nothing changed
+    Refused,       // missing, misnamed, unreadable or cut short: said so, nothing changed
+};
+
 struct SaveDecision {
     SaveAction action = SaveAction::Nothing;
     std::string path; // with WriteToPath
@@ -42,15 +51,11 @@ public:
     // The file name (no folder) for the title; the next full paint rebuilds the title.
     void SetFileName(const std::string& name);
 
-    // Checks the path, then reads the file. A file that is missing, not named ".rec0", not
-    // readable or cut short is refused with its message and changes nothing. An empty file,
-    // and one that is no recording at all (after its message), change nothing and count as
-    // opened.
-    bool OpenRecordingFile(const std::string& fullPath, MessageBoxes& boxes);
+    // Checks the path, then reads the file, showing what goes wrong (see OpenOutcome).
+    OpenOutcome OpenRecordingFile(const std::string& fullPath, MessageBoxes& boxes);
 
     // Reads a recording from an opened file; path names it in messages and gives the title.
-    // False only when the file fails part-way; see OpenRecordingFile.
-    bool ReadRecordingFile(std::istream& in, const std::string& path, MessageBoxes& boxes);
+    OpenOutcome ReadRecordingFile(std::istream& in, const std::string& path, MessageBoxes& boxes);
 
     // Fewer than 2 samples is no recording for anyone: nothing to paint, zoom, read or export.
     bool HasRecording() const { return m_nCount >= 2; }

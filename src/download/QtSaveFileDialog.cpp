@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "download/SaveFileDialog.h"
+#include "platform/QtFileDialogs.h"
 
 #include <QFileDialog>
 
@@ -11,6 +12,7 @@ QString QtSaveFileDialog::AskSavePath(QWidget* parent) {
         {QStringLiteral("Tervo Files (*.rec0)"), QStringLiteral("All Files (*.*)")});
     // The caller adds ".rec0" by its own rule; the dialog adds nothing.
     dialog.setDefaultSuffix(QString());
+    PrepareFileDialog(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().front();

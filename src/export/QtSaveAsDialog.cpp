@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "export/SaveAsDialog.h"
+#include "platform/QtFileDialogs.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -21,6 +22,7 @@ std::optional<SaveAsChoice> QtSaveAsDialog::AskSavePath(QWidget* parent,
         dialog.setDirectory(info.absolutePath());
     dialog.selectFile(info.fileName());
 
+    PrepareFileDialog(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     const qsizetype index = filters.indexOf(dialog.selectedNameFilter());

@@ -20,7 +20,9 @@ namespace {
 // A recording is never offered for replacing: the refusal returns to the dialog.
 std::optional<std::pair<std::string, SaveFileType>>
 AskTarget(QWidget* owner, const std::string& recording, const SaveAsServices& services) {
-    SaveAsChoice start{QString::fromUtf8(kSaveInitialName), SaveFileType::Text};
+    const QString name = QString::fromUtf8(kSaveInitialName);
+    SaveAsChoice start{services.startFolder.isEmpty() ? name : services.startFolder + '/' + name,
+                       SaveFileType::Text};
     for (;;) {
         const std::optional<SaveAsChoice> choice = services.dialog->AskSavePath(owner, start);
         if (!choice)
@@ -50,6 +52,8 @@ FileWriteResult WriteChosenType(const std::string& path, SaveFileType type,
     switch (type) {
     case SaveFileType::Bitmap:
         return WriteBitmapFile(RenderChartBitmap(doc, settings, services.screenPixels), path);
+    case SaveFileType::Png:
+        return WritePngFile(RenderChartBitmap(doc, settings, services.screenPixels), path);
     case SaveFileType::Pdf: {
         const SystemClock systemClock;
         const Clock& clock = services.clock != nullptr ? *services.clock : systemClock;
@@ -67,16 +71,19 @@ FileWriteResult WriteChosenType(const std::string& path, SaveFileType type,
 
 } // namespace
 
-void OnSaveAs(const CDataLoggerDoc& doc, const ViewSettings& settings, QWidget* owner,
-              const SaveAsServices& services) {
+std::optional<std::string> OnSaveAs(const CDataLoggerDoc& doc, const ViewSettings& settings,
+                                    QWidget* owner, const SaveAsServices& services) {
     if (!doc.HasRecording())
-        return;
+        return std::nullopt;
     const auto target = AskTarget(owner, doc.PathName(), services);
     if (!target)
-        return;
+        return std::nullopt;
     const auto& [path, type] = *target;
     const FileWriteResult result = WriteChosenType(path, type, doc, settings, services);
-    if (!result.Ok())
+    if (!result.Ok()) {
         services.boxes->Show(FileWriteMessage(result, path), MessageIcon::Warning,
                              MessageButtons::Ok);
+        return std::nullopt;
+    }
+    return path;
 }

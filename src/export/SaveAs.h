@@ -2,7 +2,10 @@
 #pragma once
 
 #include <QSize>
+#include <QString>
 #include <functional>
+#include <optional>
+#include <string>
 
 class CDataLoggerDoc;
 class MessageBoxes;
@@ -18,13 +21,15 @@ struct SaveAsServices {
     QSize screenPixels;              // the bitmap's size: the primary screen in device pixels
     std::function<int()> languageId; // the system's language identifier, read once per report
     const Clock* clock = nullptr;    // the summary's time of making; null: the system clock
+    QString startFolder;             // where the dialog opens; empty: its own choice
 };
 
 // Command 32805: asks for a name and a type, completes the name, asks before replacing an
 // existing file, then writes the text report of the document's window (types 1, 3, 4), the
 // chart as a bitmap of the screen's size (type 2), the one-page PDF summary (type 5) or the
-// CSV of the samples (type 6). Nothing without a recording. A recording file, the open one
-// above all, is refused with a warning and the dialog comes back. A file that
-// cannot be written is reported and leaves an older file of that name whole.
-void OnSaveAs(const CDataLoggerDoc& doc, const ViewSettings& settings, QWidget* owner,
-              const SaveAsServices& services);
+// CSV of the samples (type 6) or the bitmap's picture as PNG (type 7). Nothing without a
+// recording. A recording file, the open one above all, is refused with a warning and the
+// dialog comes back. A file that cannot be written is reported and leaves an older file of
+// that name whole. Gives the path written; nothing when cancelled or failed.
+std::optional<std::string> OnSaveAs(const CDataLoggerDoc& doc, const ViewSettings& settings,
+                                    QWidget* owner, const SaveAsServices& services);

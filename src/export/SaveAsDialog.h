@@ -21,7 +21,7 @@ public:
     virtual std::optional<SaveAsChoice> AskSavePath(QWidget* parent, const SaveAsChoice& start) = 0;
 };
 
-// The real one: "Сохранить как" with the six types in order. It asks nothing about existing
+// The real one: "Сохранить как" with the seven types in order. It asks nothing about existing
 // files: the save-as command asks about the completed name itself.
 class QtSaveAsDialog final : public SaveAsDialog {
 public:

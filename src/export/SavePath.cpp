@@ -37,6 +37,8 @@ std::string CompleteSavePath(const std::string& chosen, SaveFileType type) {
         return WithEnding(chosen, ".pdf");
     case SaveFileType::Csv:
         return WithEnding(chosen, ".csv");
+    case SaveFileType::Png:
+        return WithEnding(chosen, ".png");
     }
     if (extension == nullptr || chosen.find(extension) != std::string::npos) {
         return chosen;

@@ -69,8 +69,8 @@ bool SimulatedLogger::LoadImage() {
     std::error_code ec;
     const auto size = std::filesystem::file_size(m_imagePath, ec);
     if (ec) {
-        m_lastError =
-            "Образ логгера не открывается: " + m_imagePath.string() + " (" + ec.message() + ").";
+        m_lastError = "Образ логгера не открывается: " + m_imagePath.string() + " (" +
+                      FileErrorReason(ec.value()) + ").";
         return false;
     }
     if (size < kConfigSize || size > kConfigSize + kMaxRecordedBytes) {

@@ -197,7 +197,9 @@ FileWriteResult StreamFileAtomically(const fs::path& path,
 
     Temporary temporary(folder);
     if (temporary.Fd() < 0) {
-        return Failed(errno);
+        FileWriteResult result = Failed(errno);
+        result.folderRefused = true;
+        return result;
     }
     FileSink sink(temporary.Fd());
     produce(sink);
@@ -226,6 +228,11 @@ FileWriteResult StreamFileAtomically(const fs::path& path,
 std::string FileWriteMessage(const FileWriteResult& result, const std::string& path) {
     if (result.notRegular) {
         return "Запись в " + path + " невозможна: это не обычный файл.";
+    }
+    if (result.folderRefused) {
+        const fs::path folder =
+            fs::path(path).has_parent_path() ? fs::path(path).parent_path() : fs::path(".");
+        return FolderErrorText(result.error, path, folder.string());
     }
     return FileErrorText(result.error, path);
 }

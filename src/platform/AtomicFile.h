@@ -9,8 +9,9 @@
 #include <string_view>
 
 struct FileWriteResult {
-    int error = 0;           // errno of the step that failed; 0 when the file is written
-    bool notRegular = false; // the target is a device, FIFO or socket and was left alone
+    int error = 0;              // errno of the step that failed; 0 when the file is written
+    bool notRegular = false;    // the target is a device, FIFO or socket and was left alone
+    bool folderRefused = false; // the target's folder took no new file (missing, not writable)
 
     bool Ok() const { return error == 0; }
 };

@@ -127,12 +127,16 @@ RecordingReadResult ReadRecording(std::istream& in) {
     return result;
 }
 
+std::string UnexpectedFormatText(const std::string& path) {
+    return "Неожиданный формат файла " + path + ": он обрывается раньше конца записи.";
+}
+
 std::string RecordingReadMessage(const RecordingReadResult& result, const std::string& path) {
     switch (result.status) {
     case RecordingReadStatus::WrongMagic:
         return kWrongMagicText;
     case RecordingReadStatus::Truncated:
-        return kUnexpectedFormatText;
+        return UnexpectedFormatText(path);
     case RecordingReadStatus::ReadError:
         return FileErrorText(result.errnoValue, path);
     case RecordingReadStatus::TooManySamples:

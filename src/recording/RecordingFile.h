@@ -79,4 +79,5 @@ RecordingReadResult ReadRecording(std::istream& in);
 std::string RecordingReadMessage(const RecordingReadResult& result, const std::string& path);
 
 inline constexpr const char* kWrongMagicText = "Ошибка! Файл содержит некорректные данные.";
-inline constexpr const char* kUnexpectedFormatText = "Unexpected file format.";
+// A recording that ends before its block or its samples are whole.
+std::string UnexpectedFormatText(const std::string& path);

@@ -322,3 +322,26 @@ TEST_F(AppStartTest, ProgramsOnTwoDisplaysBothStayUpAndEachTakesItsOwnDisplaysFi
     EXPECT_EQ(firstGot, std::vector<QString>{QStringLiteral("/data/a.rec0")});
     EXPECT_EQ(secondGot, std::vector<QString>{QStringLiteral("/data/b.rec0")});
 }
+
+// A file refused for its header is said so and shown as before, but never offered again: not
+// when opened, not when a listed file has turned into one; an empty file still counts.
+TEST_F(AppStartTest, AFileWithABadHeaderStaysOutOfTheRecentList) {
+    const std::string good = WriteRecording(dir / "good.rec0", 10);
+    const std::string later = WriteRecording(dir / "later.rec0", 20);
+    WriteAll(dir / "bad.rec0", std::string("XYZ") + std::string(80, '\0'));
+    WriteAll(dir / "empty.rec0", std::string());
+    ASSERT_TRUE(Start({QStringLiteral("termix"), Q((dir / "bad.rec0").string())}));
+    EXPECT_EQ(boxes.Texts(),
+              std::vector<std::string>{"Ошибка! Файл содержит некорректные данные."});
+    EXPECT_TRUE(app->RecentFiles().Files().isEmpty());
+
+    ASSERT_TRUE(app->OpenDocumentFile(Q(good)));
+    ASSERT_TRUE(app->OpenDocumentFile(Q(later)));
+    WriteAll(later, std::string("XYZ") + std::string(80, '\0'));
+    app->OnRecentFile(0);
+    EXPECT_EQ(app->RecentFiles().Files(), QStringList{Q(good)});
+    EXPECT_EQ(app->Document().Count(), 20) << "what is shown stays";
+
+    ASSERT_TRUE(app->OpenDocumentFile(Q((dir / "empty.rec0").string())));
+    EXPECT_EQ(app->RecentFiles().Files(), (QStringList{Q((dir / "empty.rec0").string()), Q(good)}));
+}

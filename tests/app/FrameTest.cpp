@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AppFixture.h"
+#include "app/LockKeys.h"
 #include "app/MainFrame.h"
 #include "chart/DataLoggerView.h"
 #include "platform/CommandIds.h"
@@ -247,6 +248,71 @@ TEST_F(FrameTest, StatusBarShowsTheIdlePromptAndTheLockPanes) {
         ASSERT_NE(pane, nullptr) << name;
         EXPECT_EQ(pane->text(), QString::fromLatin1(name));
     }
+}
+
+namespace {
+
+// Lock keys as the test sets them; tells the frame of a change as the window system would.
+class FakeLockKeys final : public LockKeySource {
+public:
+    explicit FakeLockKeys(std::optional<LockKeyState>& state) : m_state(state) {}
+    std::optional<LockKeyState> Read() override { return m_state; }
+    void OnChange(std::function<void()> changed) override { m_changed = std::move(changed); }
+    void Change(std::optional<LockKeyState> state) {
+        m_state = state;
+        m_changed();
+    }
+
+private:
+    std::optional<LockKeyState>& m_state;
+    std::function<void()> m_changed;
+};
+
+// "name text enabled" of the three panes, left to right.
+QStringList LockPanes(const CMainFrame& frame) {
+    QStringList out;
+    for (const char* name : {"CAP", "NUM", "SCRL"}) {
+        const auto* pane = frame.statusBar()->findChild<QLabel*>(QString::fromLatin1(name));
+        out << QStringLiteral("%1 '%2' %3")
+                   .arg(QString::fromLatin1(name), pane->text(),
+                        pane->isEnabled() ? QStringLiteral("on") : QStringLiteral("grey"));
+    }
+    return out;
+}
+
+} // namespace
+
+// A key that is on shows its name, one that is off an empty pane, as the state changes; where
+// the window system does not tell, the names stay grey (as on the offscreen platform).
+TEST_F(FrameTest, LockPanesFollowTheLockKeys) {
+    std::optional<LockKeyState> state = LockKeyState{true, false, true};
+    FakeLockKeys* keys = nullptr;
+    AppEnvironment env = Environment();
+    env.lockKeys = [&] {
+        auto made = std::make_unique<FakeLockKeys>(state);
+        keys = made.get();
+        return made;
+    };
+    app = std::make_unique<CDataLoggerApp>(std::move(env));
+    ASSERT_TRUE(app->InitInstance(ParseCommandLine({QStringLiteral("termix")})));
+    ASSERT_NE(keys, nullptr);
+    CMainFrame& frame = *app->MainFrame();
+    EXPECT_EQ(LockPanes(frame), (QStringList{"CAP 'CAP' on", "NUM '' on", "SCRL 'SCRL' on"}));
+    EXPECT_EQ(frame.statusBar()->findChild<QLabel*>(QStringLiteral("NUM"))->accessibleName(),
+              U("Num Lock: выключен"));
+
+    keys->Change(LockKeyState{false, true, false});
+    EXPECT_EQ(LockPanes(frame), (QStringList{"CAP '' on", "NUM 'NUM' on", "SCRL '' on"}));
+    keys->Change(std::nullopt);
+    EXPECT_EQ(LockPanes(frame),
+              (QStringList{"CAP 'CAP' grey", "NUM 'NUM' grey", "SCRL 'SCRL' grey"}));
+    EXPECT_EQ(frame.statusBar()->findChild<QLabel*>(QStringLiteral("CAP"))->accessibleName(),
+              U("Caps Lock: неизвестно"));
+
+    // The offscreen platform tells nothing: grey placeholders.
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(LockPanes(*app->MainFrame()),
+              (QStringList{"CAP 'CAP' grey", "NUM 'NUM' grey", "SCRL 'SCRL' grey"}));
 }
 
 TEST_F(FrameTest, BarCommandsShowAndHideTheBars) {

@@ -39,9 +39,10 @@ TEST(PrintRun, UnreadableFilesEndAtOnceWithTheirMessageOnStderrAndPrintNothing) 
              Case{missing, {" " + missing + " файл не найден."}},
              Case{wrong,
                   {kWrongMagicText, "Файл " + wrong + " не содержит записи: печатать нечего."}},
-             Case{(dir / "truncated.rec0").string(), {kUnexpectedFormatText}},
+             Case{(dir / "truncated.rec0").string(),
+                  {UnexpectedFormatText((dir / "truncated.rec0").string())}},
              Case{empty, {"Файл " + empty + " не содержит записи: печатать нечего."}},
-             Case{folder, {"Access to " + folder + " was denied."}},
+             Case{folder, {"Доступ к " + folder + " запрещен: это папка, а не файл."}},
          }) {
         for (const std::vector<std::string>& switches :
              {std::vector<std::string>{"--print"},

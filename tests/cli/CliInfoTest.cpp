@@ -134,7 +134,7 @@ TEST_F(CliInfo, BadFilesAreRefusedWithTheirMessages) {
         {"none.rec0", " " + Path("none.rec0") + " файл не найден.\n"},
         {"upper.REC0", "Доступ к " + Path("upper.REC0") + " запрещен.\n"},
         {"magic.rec0", std::string(kWrongMagicText) + "\n"},
-        {"short.rec0", std::string(kUnexpectedFormatText) + "\n"},
+        {"short.rec0", UnexpectedFormatText(Path("short.rec0")) + "\n"},
         {"huge.rec0", "Файл " + Path("huge.rec0") +
                           " поврежден: в нем указано 4294967295 значений, а логгер хранит не "
                           "больше 32767.\n"},

@@ -127,9 +127,9 @@ TEST_F(CliReportExport, ErrorsSayWhatIsWrongAndWriteNothing) {
         {{"export", Path("run.rec0"), "-o", Path("c.png"), "--first", "6"},
          "выбрано 1",
          kExitBadArguments},
-        {{"report", Path("run.rec0"), "-o", Path("no/r.txt")}, "no/r.txt contains an invalid path"},
-        {{"export", Path("run.rec0"), "-o", Path("no/c.bmp")}, "no/c.bmp contains an invalid path"},
-        {{"export", Path("run.rec0"), "-o", Path("no/c.pdf")}, "no/c.pdf contains an invalid path"},
+        {{"report", Path("run.rec0"), "-o", Path("no/r.txt")}, "no/r.txt не записан: папка "},
+        {{"export", Path("run.rec0"), "-o", Path("no/c.bmp")}, "no/c.bmp не записан: папка "},
+        {{"export", Path("run.rec0"), "-o", Path("no/c.pdf")}, "no/c.pdf не записан: папка "},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Run(c.args), c.exitCode) << c.args[0];

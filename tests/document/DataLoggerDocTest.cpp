@@ -3,12 +3,15 @@
 
 #include "recording/RecordingFile.h"
 #include "support/ConfigBuilder.h"
+#include "support/Privileges.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/TempDir.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <tuple>
 
 namespace fs = std::filesystem;
@@ -92,7 +95,7 @@ protected:
 
     // A document that has shown a recording from a file and been zoomed and painted.
     void LoadGood() {
-        ASSERT_TRUE(doc.OpenRecordingFile(Save("good.rec0", good), boxes));
+        ASSERT_EQ(doc.OpenRecordingFile(Save("good.rec0", good), boxes), OpenOutcome::Recording);
         doc.PushZoom(2, 4, 300, 100);
         doc.m_bDrawn = true;
         doc.m_nLastStartMode = 2;
@@ -122,7 +125,7 @@ TEST_F(DocumentTest, StartsEmpty) {
 
 TEST_F(DocumentTest, OpeningAFileSetsTheRecordingAndItsName) {
     const auto path = Save("run1.rec0", good);
-    ASSERT_TRUE(doc.OpenRecordingFile(path, boxes));
+    ASSERT_EQ(doc.OpenRecordingFile(path, boxes), OpenOutcome::Recording);
     EXPECT_TRUE(boxes.shown.empty());
     ExpectWholeRecording(doc, good);
     EXPECT_EQ(doc.Window().top, 400);
@@ -153,7 +156,7 @@ TEST_F(DocumentTest, DownloadedRecordingKeepsNameTitleAndStartMode) {
 TEST_F(DocumentTest, TooFewSamplesAreSetButAreNoRecording) {
     LoadGood();
     for (const Recording& run : {MakeRun({150}), MakeRun({})}) {
-        ASSERT_TRUE(doc.OpenRecordingFile(Save("short.rec0", run), boxes));
+        ASSERT_EQ(doc.OpenRecordingFile(Save("short.rec0", run), boxes), OpenOutcome::Recording);
         ExpectWholeRecording(doc, run);
         EXPECT_FALSE(doc.HasRecording());
         doc.PushZoom(1, 1, 300, 100);
@@ -214,11 +217,11 @@ TEST_F(DocumentTest, BadFilesAreRefusedWithTheirMessageAndChangeNothing) {
         {"Доступ к " + p("run.rec0.bak") + " запрещен.", MessageIcon::None, MessageButtons::Ok},
         {"Доступ к " + p("noextension") + " запрещен.", MessageIcon::None, MessageButtons::Ok},
         {"Ошибка! Файл содержит некорректные данные.", MessageIcon::Warning, MessageButtons::Ok},
-        {"Unexpected file format.", MessageIcon::Warning, MessageButtons::Ok},
+        {UnexpectedFormatText(p("cut.rec0")), MessageIcon::Warning, MessageButtons::Ok},
         {"Файл " + p("huge.rec0") +
              " поврежден: в нем указано 4294967295 значений, а логгер хранит не больше 32767.",
          MessageIcon::Warning, MessageButtons::Ok},
-        {"Access to " + p("folder.rec0") + " was denied.", MessageIcon::Warning,
+        {"Доступ к " + p("folder.rec0") + " запрещен: это папка, а не файл.", MessageIcon::Warning,
          MessageButtons::Ok},
     };
     const std::string paths[] = {p("absent.rec0"), p("RUN.REC0"),   p("run.rec0.bak"),
@@ -227,7 +230,9 @@ TEST_F(DocumentTest, BadFilesAreRefusedWithTheirMessageAndChangeNothing) {
     for (std::size_t i = 0; i < std::size(paths); ++i) {
         boxes.shown.clear();
         // A file that is no recording at all still completes the open; the rest fail it.
-        EXPECT_EQ(doc.OpenRecordingFile(paths[i], boxes), paths[i] == p("wrong.rec0")) << paths[i];
+        EXPECT_EQ(doc.OpenRecordingFile(paths[i], boxes),
+                  paths[i] == p("wrong.rec0") ? OpenOutcome::NotARecording : OpenOutcome::Refused)
+            << paths[i];
         ASSERT_EQ(boxes.shown.size(), 1U) << paths[i];
         EXPECT_EQ(boxes.shown[0].text, cases[i].text);
         EXPECT_EQ(boxes.shown[0].icon, cases[i].icon) << paths[i];
@@ -242,7 +247,7 @@ TEST_F(DocumentTest, TheLargestRunALoggerHoldsAndNoMore) {
     std::vector<std::int16_t> samples(32767, -32768);
     samples.back() = 32767;
     const Recording largest = MakeRun(samples);
-    ASSERT_TRUE(doc.OpenRecordingFile(Save("largest.rec0", largest), boxes));
+    ASSERT_EQ(doc.OpenRecordingFile(Save("largest.rec0", largest), boxes), OpenOutcome::Recording);
     EXPECT_TRUE(boxes.shown.empty());
     ExpectWholeRecording(doc, largest);
     EXPECT_EQ(Shown(doc), (Window{1, 32767, 1200, -400}));
@@ -254,7 +259,7 @@ TEST_F(DocumentTest, TheLargestRunALoggerHoldsAndNoMore) {
     claims[14] = 0x7F;
     WriteAll(sparse, claims);
     fs::resize_file(sparse, kRecordingHeaderSize + 2 * std::uintmax_t{0x7FFFFFFF});
-    EXPECT_FALSE(doc.OpenRecordingFile(sparse, boxes));
+    EXPECT_EQ(doc.OpenRecordingFile(sparse, boxes), OpenOutcome::Refused);
     ASSERT_EQ(boxes.shown.size(), 1U);
     EXPECT_EQ(boxes.shown[0].text, "Файл " + sparse +
                                        " поврежден: в нем указано 2147483647 значений, а логгер "
@@ -266,7 +271,7 @@ TEST_F(DocumentTest, EmptyFileCountsAsOpenedAndChangesNothing) {
     LoadGood();
     const Snapshot before(doc);
     WriteAll(dir / "empty.rec0", std::string());
-    EXPECT_TRUE(doc.OpenRecordingFile((dir / "empty.rec0").string(), boxes));
+    EXPECT_EQ(doc.OpenRecordingFile((dir / "empty.rec0").string(), boxes), OpenOutcome::Empty);
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_TRUE(Snapshot(doc) == before);
 }
@@ -274,14 +279,14 @@ TEST_F(DocumentTest, EmptyFileCountsAsOpenedAndChangesNothing) {
 TEST_F(DocumentTest, ReadsFromAStreamWithTheNameOfThePath) {
     const auto bytes = FileBytes(good);
     std::istringstream in(std::string(bytes.begin(), bytes.end()));
-    ASSERT_TRUE(doc.ReadRecordingFile(in, "/data/cold room.rec0", boxes));
+    ASSERT_EQ(doc.ReadRecordingFile(in, "/data/cold room.rec0", boxes), OpenOutcome::Recording);
     ExpectWholeRecording(doc, good);
     EXPECT_EQ(doc.m_strFileName, "cold room.rec0");
 }
 
 TEST_F(DocumentTest, ZoomOutStepsBackAndViewAllReturnsToTheWholeRecording) {
     const auto path = Save("run.rec0", good);
-    ASSERT_TRUE(doc.OpenRecordingFile(path, boxes));
+    ASSERT_EQ(doc.OpenRecordingFile(path, boxes), OpenOutcome::Recording);
     const Window whole{1, 6, 400, 0};
     EXPECT_FALSE(doc.ZoomOut());
     EXPECT_FALSE(doc.ViewAll());
@@ -339,7 +344,7 @@ TEST_F(DocumentTest, SaveWritesTheWholeRecordingOrNothing) {
     auto withTail = FileBytes(good);
     withTail.push_back(0x55);
     WriteAll(dir / "opened.rec0", withTail);
-    ASSERT_TRUE(doc.OpenRecordingFile((dir / "opened.rec0").string(), boxes));
+    ASSERT_EQ(doc.OpenRecordingFile((dir / "opened.rec0").string(), boxes), OpenOutcome::Recording);
     doc.PushZoom(2, 3, 300, 200);
     const SaveDecision decision = doc.DecideSave();
     ASSERT_EQ(decision.action, SaveAction::WriteToPath);
@@ -350,6 +355,47 @@ TEST_F(DocumentTest, SaveWritesTheWholeRecordingOrNothing) {
     // A save that cannot finish leaves the file as it was.
     fs::create_directory(dir / "taken.rec0");
     EXPECT_EQ(doc.SaveRecordingFile((dir / "taken.rec0").string()),
-              "Access to " + (dir / "taken.rec0").string() + " was denied.");
+              "Доступ к " + (dir / "taken.rec0").string() + " запрещен: это папка, а не файл.");
     EXPECT_EQ(doc.PathName(), (dir / "opened.rec0").string());
+}
+
+// What a user meets opening and saving, as an ordinary user (root may read and write
+// anything): each message is Russian, names the file and says why.
+TEST_F(DocumentTest, FileFailuresSpeakRussianNamingTheFileAndTheCause) {
+    const auto p = [&](const std::string& name) { return (dir / name).string(); };
+    const Recording run = MakeRun({10, 20, 30});
+    WriteAll(dir / "secret.rec0", FileBytes(run));
+    ::chmod(p("secret.rec0").c_str(), 0600);
+    WriteAll(dir / "wrong.rec0", std::string("XYZ") + std::string(64, '\0'));
+    const std::vector<unsigned char> good = FileBytes(run);
+    WriteAll(dir / "cut.rec0", std::vector<unsigned char>(good.begin(), good.end() - 1));
+    fs::create_directory(dir / "locked");
+    ::chmod(p("locked").c_str(), 0755);
+    ::chmod(dir.Path().c_str(), 0755);
+
+    const std::vector<std::string> expected = {
+        "Доступ к " + p("secret.rec0") + " запрещен: нет прав доступа.",
+        " " + p("gone.rec0") + " файл не найден.",
+        "Ошибка! Файл содержит некорректные данные.",
+        "Неожиданный формат файла " + p("cut.rec0") + ": он обрывается раньше конца записи.",
+        "Файл " + p("locked/run.rec0") + " не записан: нет прав на запись в папку " + p("locked") +
+            ".",
+    };
+    // The child cannot report through gtest: it says what differs and exits non-zero.
+    EXPECT_EQ(RunUnprivileged([&] {
+                  RecordingMessageBoxes boxes;
+                  CDataLoggerDoc doc;
+                  for (const char* name : {"secret.rec0", "gone.rec0", "wrong.rec0", "cut.rec0"})
+                      doc.OpenRecordingFile(p(name), boxes);
+                  doc.SetRecording(run.config, run.samples);
+                  std::vector<std::string> texts = boxes.Texts();
+                  texts.push_back(doc.SaveRecordingFile(p("locked/run")));
+                  if (texts == expected)
+                      return 0;
+                  for (const std::string& text : texts)
+                      std::fprintf(stderr, "%s\n", text.c_str());
+                  return 1;
+              }),
+              0);
+    EXPECT_FALSE(fs::exists(dir / "locked" / "run.rec0"));
 }

@@ -79,6 +79,7 @@ TEST_F(CliSameBytesTest, BitmapEqualsTheDialogsBitmapAndPngIsTheSamePicture) {
     app->View()->OnViewCommand(ID_GRID_Y);
     Zoom(200, 260);
     SaveAs(dir / "dialog", SaveFileType::Bitmap);
+    SaveAs(dir / "dialog", SaveFileType::Png);
     const std::string settingsBefore = FileBytes(dir / "loggerconfig.ini");
 
     const std::vector<std::string> common = {"--size", "1023x700", "--first",
@@ -89,6 +90,7 @@ TEST_F(CliSameBytesTest, BitmapEqualsTheDialogsBitmapAndPngIsTheSamePicture) {
         ASSERT_EQ(Cli(args), kExitOk) << err.str();
     }
     EXPECT_EQ(FileBytes(dir / "cli.bmp"), FileBytes(dir / "dialog.bmp"));
+    EXPECT_EQ(FileBytes(dir / "cli.png"), FileBytes(dir / "dialog.png"));
     QImage png(QString::fromStdString((dir / "cli.png").string()), "PNG");
     EXPECT_EQ(png.convertToFormat(QImage::Format_RGB32), DecodedBitmap(FileBytes(dir / "cli.bmp")));
     EXPECT_EQ(FileBytes(dir / "loggerconfig.ini"), settingsBefore) << "read, never written";

@@ -1,16 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SaveAsSupport.h"
+#include "app/QtTranslation.h"
 #include "chart/ChartLayout.h"
 #include "export/ChartExport.h"
 #include "export/CsvReport.h"
 #include "export/TextReport.h"
 #include "support/PdfPages.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
+#include <algorithm>
 
 namespace fs = std::filesystem;
 
@@ -248,12 +257,14 @@ TEST_F(SaveAsTest, ABitmapForAMissingFolderWritesNothingAndSaysSo) {
     Open(40);
     SaveAs(dir / "missing" / "chart", SaveFileType::Bitmap);
     EXPECT_FALSE(fs::exists(dir / "missing"));
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{(dir / "missing" / "chart.bmp").string() +
-                                                      " contains an invalid path."});
+    EXPECT_EQ(boxes.Texts(),
+              std::vector<std::string>{"Файл " + (dir / "missing" / "chart.bmp").string() +
+                                       " не записан: папка " + (dir / "missing").string() +
+                                       " не найдена."});
 }
 
-// The real dialog: its title, name, types in order; the type chosen comes back as 1 to 6.
-TEST(QtSaveAsDialogTest, OffersTheSixTypesAndReturnsTheChosenOne) {
+// The real dialog: its title, name, types in order; the type chosen comes back as 1 to 7.
+TEST(QtSaveAsDialogTest, OffersTheSevenTypesAndReturnsTheChosenOne) {
     TempDir dir;
     QtSaveAsDialog dialog;
     QStringList seenFilters;
@@ -274,13 +285,120 @@ TEST(QtSaveAsDialogTest, OffersTheSixTypesAndReturnsTheChosenOne) {
     });
     const auto choice = dialog.AskSavePath(nullptr, {U("Логгер1"), SaveFileType::Text});
     EXPECT_EQ(seenTitle, U("Сохранить как"));
-    EXPECT_EQ(seenFilters, (QStringList{U("Text Files(*.txt)"), U("Bitmap Files(*.bmp)"),
-                                        U("Excel Files(*.xls)"), U("All Files(*.*)"),
-                                        U("PDF Files(*.pdf)"), U("CSV Files(*.csv)")}));
+    EXPECT_EQ(seenFilters,
+              (QStringList{U("Text Files(*.txt)"), U("Bitmap Files(*.bmp)"),
+                           U("Excel Files(*.xls)"), U("All Files(*.*)"), U("PDF Files(*.pdf)"),
+                           U("CSV Files(*.csv)"), U("PNG Files(*.png)")}));
     EXPECT_EQ(seenFilter, U("Text Files(*.txt)"));
     ASSERT_EQ(seenFiles.size(), 1);
     EXPECT_TRUE(seenFiles[0].endsWith(U("/Логгер1"))) << seenFiles[0].toStdString();
     ASSERT_TRUE(choice.has_value());
     EXPECT_EQ(choice->type, SaveFileType::Excel);
     EXPECT_EQ(choice->path, QString::fromStdString((dir / "run").string()));
+}
+
+// PNG, the seventh type, is the bitmap's picture: same pixels, its own name completion.
+TEST_F(SaveAsTest, PngIsTheBitmapsPictureUnderItsOwnName) {
+    Open(80);
+    SaveAs(dir / "chart", SaveFileType::Png);
+    SaveAs(dir / "upper.PNG", SaveFileType::Png);
+    SaveAs(dir / "chart", SaveFileType::Bitmap);
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.Texts().front();
+    EXPECT_TRUE(fs::exists(dir / "upper.PNG"));
+    const QImage png(QString::fromStdString((dir / "chart.png").string()), "PNG");
+    EXPECT_EQ(png.size(), screenPixels);
+    EXPECT_EQ(png.convertToFormat(QImage::Format_RGB32),
+              DecodedBitmap(FileBytes(dir / "chart.bmp")));
+}
+
+// The dialog opens where the last file was written, also after a restart; a cancelled or
+// failed save, or a folder gone since, leaves it where it was.
+TEST_F(SaveAsTest, StartsInTheFolderUsedLast) {
+    Open(40);
+    fs::create_directories(dir / "reports" / "may");
+    SaveAs(dir / "reports" / "may" / "run", SaveFileType::Csv);
+    ASSERT_TRUE(app->MainFrame()->RunCommand(ID_SAVE_AS)); // cancelled
+    SaveAs(dir / "missing" / "run", SaveFileType::Text);   // fails
+    ASSERT_TRUE(app->MainFrame()->RunCommand(ID_SAVE_AS));
+    const QString mayStart = QString::fromStdString((dir / "reports" / "may" / "Логгер1").string());
+    ASSERT_EQ(saveDialog.starts.size(), 4U);
+    EXPECT_EQ(saveDialog.starts[0].path, U("Логгер1"));
+    for (std::size_t i = 1; i < 4; ++i)
+        EXPECT_EQ(saveDialog.starts[i].path, mayStart) << i;
+
+    Open(40);
+    SaveAs(dir / "reports" / "run", SaveFileType::Text);
+    Open(40);
+    ASSERT_TRUE(app->MainFrame()->RunCommand(ID_SAVE_AS));
+    EXPECT_EQ(saveDialog.starts.back().path,
+              QString::fromStdString((dir / "reports" / "Логгер1").string()));
+
+    fs::remove_all(dir / "reports");
+    ASSERT_TRUE(app->MainFrame()->RunCommand(ID_SAVE_AS));
+    EXPECT_EQ(saveDialog.starts.back().path, U("Логгер1"));
+}
+
+// Qt's own dialog with qtbase_ru: no English word anywhere but in the file types (the names
+// the dialog has always shown) and the files' own names; every column as wide as its texts.
+TEST(QtSaveAsDialogTest, EveryVisibleWordIsRussianAndTheColumnsFit) {
+    ASSERT_TRUE(InstallQtTranslation(*QCoreApplication::instance()));
+    TempDir dir;
+    fs::create_directory(dir / "reports");
+    WriteAll(dir / "run.txt", std::string(3000, 'x'));
+    QStringList texts;
+    QStringList narrow;
+    QTimer::singleShot(0, [&] {
+        auto* shown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(shown, nullptr);
+        const auto close = qScopeGuard([shown] { shown->reject(); });
+        auto* tree = shown->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(tree, nullptr);
+        const QString filters = shown->nameFilters().join(QLatin1Char(' '));
+        // The folder is read in the background: wait until the folder and the report are there.
+        ASSERT_TRUE(WaitUntil([&] { return tree->model()->rowCount(tree->rootIndex()) == 2; }));
+        for (QWidget* widget : shown->findChildren<QWidget*>()) {
+            if (!widget->isVisible())
+                continue;
+            texts << widget->toolTip() << widget->accessibleName();
+            if (auto* label = qobject_cast<QLabel*>(widget))
+                texts << label->text();
+            if (auto* button = qobject_cast<QAbstractButton*>(widget))
+                texts << button->text();
+            if (auto* combo = qobject_cast<QComboBox*>(widget))
+                for (int i = 0; i < combo->count(); ++i)
+                    if (!filters.contains(combo->itemText(i)))
+                        texts << combo->itemText(i);
+        }
+        QAbstractItemModel* model = tree->model();
+        for (int column = 0; column < model->columnCount(); ++column) {
+            texts << model->headerData(column, Qt::Horizontal).toString();
+            const QFontMetrics metrics(tree->font());
+            int widest = tree->header()->sectionSizeHint(column);
+            for (int row = 0; row < model->rowCount(tree->rootIndex()); ++row) {
+                const QString cell = model->index(row, column, tree->rootIndex()).data().toString();
+                if (column > 0)
+                    texts << cell;
+                widest = std::max(widest, metrics.horizontalAdvance(cell));
+            }
+            if (tree->columnWidth(column) < widest)
+                narrow << QStringLiteral("%1: %2 < %3")
+                              .arg(column)
+                              .arg(tree->columnWidth(column))
+                              .arg(widest);
+        }
+    });
+    QtSaveAsDialog dialog;
+    dialog.AskSavePath(nullptr,
+                       {QString::fromStdString((dir / "Логгер1").string()), SaveFileType::Text});
+    // A word: a letter and small ones after it ("TXT" is the file's own extension). Folder
+    // paths are the files' own names too.
+    const QRegularExpression english(QStringLiteral("[A-Za-z][a-z]+"));
+    QStringList found;
+    for (const QString& text : texts)
+        if (!text.startsWith(QLatin1Char('/')) && text.contains(english))
+            found << text;
+    EXPECT_TRUE(found.isEmpty()) << found.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(narrow.isEmpty()) << narrow.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Папка")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Файл TXT")));
 }

@@ -40,9 +40,11 @@ TEST_F(SaveFailureTest, AFullDiskKeepsTheOldReportAndBitmapAndShowsTheFileError)
     EXPECT_EQ(FileBytes(out / "run.bmp"), "old bitmap");
     EXPECT_EQ(Names(out), (std::vector<std::string>{"run.bmp", "run.txt"}));
     ASSERT_EQ(boxes.shown.size(), 4U); // two questions, two errors
-    EXPECT_EQ(boxes.shown[1].text, "Disk full while accessing " + (out / "run.txt").string() + ".");
+    EXPECT_EQ(boxes.shown[1].text, "Диск переполнен при обращении к " + (out / "run.txt").string() +
+                                       ": нет места на диске.");
     EXPECT_EQ(boxes.shown[1].buttons, MessageButtons::Ok);
-    EXPECT_EQ(boxes.shown[3].text, "Disk full while accessing " + (out / "run.bmp").string() + ".");
+    EXPECT_EQ(boxes.shown[3].text, "Диск переполнен при обращении к " + (out / "run.bmp").string() +
+                                       ": нет места на диске.");
 }
 
 // The folder lets anyone rename over the files, but the files are read-only: the writes must
@@ -62,9 +64,9 @@ TEST_F(SaveFailureTest, ReadOnlyReportAndBitmapAreNotReplaced) {
     EXPECT_EQ(RunUnprivileged([&] {
                   const FileWriteResult report = WriteTextReport(out / "run.txt", doc, 1049);
                   const FileWriteResult bitmap = WriteBitmapFile(picture, out / "run.bmp");
-                  const bool denied =
-                      report.error == EACCES && bitmap.error == EACCES &&
-                      FileWriteMessage(report, "/r.txt") == "Access to /r.txt was denied.";
+                  const bool denied = report.error == EACCES && bitmap.error == EACCES &&
+                                      FileWriteMessage(report, "/r.txt") ==
+                                          "Доступ к /r.txt запрещен: нет прав доступа.";
                   return denied ? 0 : 1;
               }),
               0);

@@ -94,7 +94,8 @@ TEST(SimulatedLogger, RefusesImagesOfImpossibleSizes) {
     SimulatedLogger missing(dir / "none.img");
     UsbHandle h = kNoHandle;
     EXPECT_NE(missing.Open(0, &h), kUsbSuccess);
-    EXPECT_NE(missing.LastError().find("none.img"), std::string::npos);
+    EXPECT_EQ(missing.LastError(), "Образ логгера не открывается: " + (dir / "none.img").string() +
+                                       " (файл или папка не найдены).");
 
     WriteAll(image, std::string(64 + 65535, '\0'));
     SimulatedLogger full(image);

@@ -93,7 +93,8 @@ TEST(AtomicFile, TargetsThatAreNoRegularFileAreRefused) {
         std::string message;
     };
     const Case cases[] = {
-        {"folder", EISDIR, false, "Access to " + (dir / "folder").string() + " was denied."},
+        {"folder", EISDIR, false,
+         "Доступ к " + (dir / "folder").string() + " запрещен: это папка, а не файл."},
         {"fifo", EINVAL, true,
          "Запись в " + (dir / "fifo").string() + " невозможна: это не обычный файл."},
         {"device", EINVAL, true,
@@ -123,7 +124,8 @@ TEST(AtomicFile, AFullDiskLeavesTheOldFileWholeAndNoTemporary) {
     }
 
     EXPECT_EQ(result.error, EFBIG);
-    EXPECT_EQ(FileWriteMessage(result, "/x/run.bin"), "Disk full while accessing /x/run.bin.");
+    EXPECT_EQ(FileWriteMessage(result, "/x/run.bin"),
+              "Диск переполнен при обращении к /x/run.bin: нет места на диске.");
     EXPECT_EQ(Text(dir / "run.bin"), "old contents");
     EXPECT_EQ(EntriesIn(dir.Path()), 1U);
 }
@@ -171,7 +173,8 @@ TEST(AtomicFile, ALinkLoopIsRefusedAndLeftAsItIs) {
     for (const char* name : {"self", "ping", "inside"}) {
         const FileWriteResult result = WriteFileAtomically(dir / name, "bytes");
         EXPECT_EQ(result.error, ELOOP) << name;
-        EXPECT_EQ(FileWriteMessage(result, "/x/loop"), "/x/loop contains an invalid path.");
+        EXPECT_EQ(FileWriteMessage(result, "/x/loop"),
+                  "/x/loop содержит недопустимый путь: символические ссылки образуют петлю.");
     }
     for (const char* name : {"self", "ping", "pong", "inside"}) {
         EXPECT_TRUE(fs::is_symlink(dir / name)) << name;

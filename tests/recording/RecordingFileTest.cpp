@@ -195,7 +195,7 @@ TEST(RecordingRead, BadFilesEndWithTheirWarning) {
         EXPECT_EQ(RecordingReadMessage(back, "/x.rec0"),
                   c.status == RecordingReadStatus::WrongMagic
                       ? "Ошибка! Файл содержит некорректные данные."
-                      : "Unexpected file format.")
+                      : "Неожиданный формат файла /x.rec0: он обрывается раньше конца записи.")
             << c.name;
     }
 }
@@ -284,11 +284,13 @@ TEST(RecordingWrite, FailuresReportTheFileErrorAndLeaveNothingBehind) {
     };
     const Case cases[] = {
         {(dir / "folder.rec0").string(),
-         "Access to " + (dir / "folder.rec0").string() + " was denied."},
+         "Доступ к " + (dir / "folder.rec0").string() + " запрещен: это папка, а не файл."},
         {(dir / "missing" / "run.rec0").string(),
-         (dir / "missing" / "run.rec0").string() + " contains an invalid path."},
+         "Файл " + (dir / "missing" / "run.rec0").string() + " не записан: папка " +
+             (dir / "missing").string() + " не найдена."},
         {(dir / "plain" / "run.rec0").string(),
-         (dir / "plain" / "run.rec0").string() + " contains an invalid path."},
+         (dir / "plain" / "run.rec0").string() +
+             " содержит недопустимый путь: часть пути - не папка."},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(WriteMessage(c.path, MakeRun({1, 2, 3})), c.text);
@@ -313,7 +315,7 @@ TEST(RecordingWrite, AWriteThatFailsPartWayLeavesTheOldFileWhole) {
         error = WriteMessage(path, MakeRun(std::vector<std::int16_t>(4000, 1)));
     }
 
-    EXPECT_EQ(error, "Disk full while accessing " + path + ".");
+    EXPECT_EQ(error, "Диск переполнен при обращении к " + path + ": нет места на диске.");
     EXPECT_EQ(Bytes(ReadAll(path)), EncodeRecording(old));
     EXPECT_EQ(EntriesIn(dir.Path()), 1U);
 }
