@@ -11,6 +11,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QUrl>
 #include <QVariant>
 #include <atomic>
 #include <cerrno>
@@ -840,6 +841,18 @@ ArchiveResult<std::unique_ptr<Archive>> Archive::Open(const ArchiveLocation& whe
     }
     QSqlError error;
     std::optional<int> version = StoredVersion(db, dialect, error);
+    if (!version && sqlite && !file.writable) {
+        // A WAL archive in a folder this user may not write: SQLite cannot make the shared
+        // memory file beside it, so it is read as a file nobody changes meanwhile.
+        db.close();
+        db.setDatabaseName(
+            "file:" + QString::fromLatin1(QUrl::toPercentEncoding(Q(where.sqlitePath), "/")) +
+            "?immutable=1");
+        db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=10000;QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI");
+        if (db.open()) {
+            version = StoredVersion(db, dialect, error);
+        }
+    }
     if (!version) {
         return OpenFailure(ArchiveErrorKind::CannotOpen,
                            CannotOpenText(name, error.text().toStdString()));
