@@ -183,8 +183,10 @@ std::optional<QSqlError> SqlArchive::Commit() {
 }
 
 void SqlArchive::Rollback() {
-    QSqlQuery query(Db());
-    query.exec("ROLLBACK");
+    QSqlDatabase db = Db();
+    if (db.isOpen()) { // a lost connection took its transaction with it
+        QSqlQuery(db).exec("ROLLBACK");
+    }
 }
 
 std::optional<QSqlError> SqlArchive::AppendEvent(std::string& chainHead, ArchiveEvent event,
@@ -838,6 +840,11 @@ ArchiveResult<std::unique_ptr<Archive>> Archive::Open(const ArchiveLocation& whe
     if (!db.open()) {
         return OpenFailure(ArchiveErrorKind::CannotOpen,
                            CannotOpenText(name, db.lastError().text().toStdString()));
+    }
+    if (!sqlite) {
+        // A writer stuck on another workstation fails an add after a while, as SQLite's busy
+        // time-out does, instead of holding this one forever.
+        QSqlQuery(db).exec("SET lock_timeout = '10s'");
     }
     QSqlError error;
     std::optional<int> version = StoredVersion(db, dialect, error);

@@ -262,3 +262,34 @@ TEST(ArchivePostgresErrors, AConnectionDroppedMidAddLeavesNoRun) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ArchivePostgresErrors, ARoleThatMayOnlyReadListsButCannotAdd) {
+    ArchiveBackend backend(ArchiveBackend::Kind::Postgres);
+    if (!backend.Unavailable().empty()) {
+        GTEST_SKIP() << backend.Unavailable();
+    }
+    auto made = Archive::Open(backend.Location(), TestActor());
+    ASSERT_TRUE(made.Ok());
+    ASSERT_TRUE((*made.value)->Add(RunBytes("A", 5), "/a.rec0").Ok());
+    made.value->reset();
+    const QString role = QString::fromStdString(backend.Location().database + "_reader");
+    ASSERT_TRUE(
+        RunSql(backend.Location(), {"CREATE ROLE " + role + " LOGIN",
+                                    "GRANT SELECT ON ALL TABLES IN SCHEMA public TO " + role}));
+    ArchiveLocation asReader = backend.Location();
+    asReader.user = role.toStdString();
+    {
+        auto opened = Archive::Open(asReader, TestActor());
+        ASSERT_TRUE(opened.Ok()) << opened.error->message;
+        EXPECT_EQ((*opened.value)->List({}).value->size(), 1U);
+        const auto added = (*opened.value)->Add(RunBytes("B", 5), "/b.rec0");
+        ASSERT_FALSE(added.Ok());
+        EXPECT_EQ(added.error->kind, ArchiveErrorKind::ReadOnly);
+        EXPECT_TRUE(Names(*added.error, asReader.DisplayName()));
+    }
+    EXPECT_TRUE(RunSql(backend.Location(), {"DROP OWNED BY " + role, "DROP ROLE " + role}));
+}
+
+} // namespace
