@@ -519,6 +519,13 @@ ParsedArgs ParseCliArgs(const std::vector<std::string>& args) {
     if (command == "summary") {
         return ParseSummary(p);
     }
+    if (command == "archive") {
+        auto archive = ParseArchiveArgs(std::vector<std::string>(args.begin() + 1, args.end()));
+        if (auto* error = std::get_if<std::string>(&archive)) {
+            return Fail(std::move(*error));
+        }
+        return {std::get<ArchiveCommand>(std::move(archive)), {}};
+    }
     return Fail("неизвестная команда " + Quoted(command));
 }
 
@@ -570,7 +577,8 @@ std::string UsageText() {
            "  summary FILE -o OUT.pdf [--first N] [--last N]\n"
            "      Записать сводку значений N...M на одну страницу PDF (A4, книжная): сведения\n"
            "      о записи и SHA-256 файла, статистика, график, самые долгие выходы за границы.\n"
-           "\n"
+           "\n" +
+           ArchiveUsageText() +
            "  --help\n"
            "      Эта справка.\n"
            "\n"
