@@ -27,17 +27,6 @@ std::string JsonText(const std::optional<std::string>& s) {
     return s ? JsonString(*s) : "null";
 }
 
-// A tab inside a field would shift the columns after it.
-std::string Field(const std::string& s) {
-    std::string out = TerminalText(s);
-    for (char& c : out) {
-        if (c == '\t') {
-            c = ' ';
-        }
-    }
-    return out;
-}
-
 // What a reader sees of an event's kind.
 const char* EventKindText(ArchiveEventKind kind) {
     switch (kind) {
@@ -80,10 +69,11 @@ std::string RunListText(const std::vector<ArchivedRun>& runs) {
     std::string out = "ID\tЛоггер\tМесто\tНачало\tКонец\tЗначений\tМинимум\tМаксимум\tMKT\t"
                       "Выходов\n";
     for (const ArchivedRun& r : runs) {
-        out += std::to_string(r.id) + "\t" + Field(r.loggerName) + "\t" + Field(r.place) + "\t" +
-               Text(r.firstSampleTime) + "\t" + Text(r.lastSampleTime) + "\t" +
-               std::to_string(r.sampleCount) + "\t" + Degrees(r.min, r) + "\t" + Degrees(r.max, r) +
-               "\t" + Degrees(r.mkt, r) + "\t" + std::to_string(r.excursionCount) + "\n";
+        out += std::to_string(r.id) + "\t" + TerminalText(r.loggerName) + "\t" +
+               TerminalText(r.place) + "\t" + Text(r.firstSampleTime) + "\t" +
+               Text(r.lastSampleTime) + "\t" + std::to_string(r.sampleCount) + "\t" +
+               Degrees(r.min, r) + "\t" + Degrees(r.max, r) + "\t" + Degrees(r.mkt, r) + "\t" +
+               std::to_string(r.excursionCount) + "\n";
     }
     return out;
 }
@@ -156,9 +146,9 @@ std::string EventLogText(const std::vector<ArchiveEvent>& events) {
     }
     std::string out = "ID\tВремя (UTC)\tКто\tЗапись\tСобытие\tПодробности\n";
     for (const ArchiveEvent& e : events) {
-        out += std::to_string(e.id) + "\t" + Field(e.timeUtc) + "\t" + Field(e.user) + "@" +
-               Field(e.host) + "\t" + (e.runId ? std::to_string(*e.runId) : "-") + "\t" +
-               EventKindText(e.kind) + "\t" + Field(e.detail) + "\n";
+        out += std::to_string(e.id) + "\t" + TerminalText(e.timeUtc) + "\t" + TerminalText(e.user) +
+               "@" + TerminalText(e.host) + "\t" + (e.runId ? std::to_string(*e.runId) : "-") +
+               "\t" + EventKindText(e.kind) + "\t" + TerminalText(e.detail) + "\n";
     }
     return out;
 }

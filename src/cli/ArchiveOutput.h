@@ -9,7 +9,8 @@
 // What the archive commands print: lines for a reader, made safe for a terminal, or JSON for
 // scripts. Temperatures carry one decimal in the run's own unit.
 
-// One line a run, tab-separated, under a heading; a line saying so when there is none.
+// One line a run, tab-separated (a tab in a text is escaped as any control), under a heading;
+// a line saying so when there is none.
 std::string RunListText(const std::vector<ArchivedRun>& runs);
 // An array of RunJson objects.
 std::string RunListJson(const std::vector<ArchivedRun>& runs);

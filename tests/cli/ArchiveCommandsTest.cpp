@@ -132,6 +132,13 @@ TEST_F(ArchiveCommands, ListFiltersAndShowsEveryField) {
     ASSERT_EQ(Run({"archive", "show", "1"}), kExitOk);
     EXPECT_NE(m_out.str().find("Имя логгера: Камера 3\n"), std::string::npos) << m_out.str();
 
+    // A place typed with a tab or an escape sequence shifts no column and reaches no terminal.
+    ASSERT_EQ(Run({"archive", "place", "2", "a\tb\x1b[2J"}), kExitOk);
+    EXPECT_EQ(m_out.str().find('\x1b'), std::string::npos);
+    ASSERT_EQ(Run({"archive", "list", "--place", "a"}), kExitOk);
+    EXPECT_EQ(m_out.str().find('\x1b'), std::string::npos);
+    EXPECT_NE(m_out.str().find("\ta\\x09b\\x1b[2J\t"), std::string::npos) << m_out.str();
+
     EXPECT_EQ(Run({"archive", "show", "99"}), kExitFailed);
     EXPECT_NE(m_err.str().find(Path("archive.sqlite")), std::string::npos) << m_err.str();
 }
