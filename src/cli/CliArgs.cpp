@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/CliArgs.h"
 
+#include "cli/ArgParser.h"
 #include "platform/Version.h"
 #include "setup/SetupRules.h"
 #include "setup/SetupTables.h"
@@ -8,10 +9,6 @@
 #include <charconv>
 
 namespace {
-
-std::string Quoted(const std::string& s) {
-    return "«" + s + "»";
-}
 
 std::optional<std::uint32_t> PlainNumber(const std::string& s) {
     std::uint32_t v = 0;
@@ -39,55 +36,8 @@ std::string PointsList() {
     return list;
 }
 
-// Splits "--opt=value"; the value is then bound to the option.
-struct Arg {
-    std::string name;
-    std::optional<std::string> inlineValue;
-};
-
-Arg SplitArg(const std::string& a) {
-    if (a.rfind("--", 0) == 0) {
-        if (const auto eq = a.find('='); eq != std::string::npos) {
-            return {a.substr(0, eq), a.substr(eq + 1)};
-        }
-    }
-    return {a, std::nullopt};
-}
-
-class Parser {
-public:
-    explicit Parser(const std::vector<std::string>& args) : m_args(args) {}
-
-    bool Done() const { return m_next >= m_args.size(); }
-    Arg Next() { return SplitArg(m_args[m_next++]); }
-
-    // The option's value: the inline one or the next argument, whatever it looks like
-    // ("-5" is a value of --low).
-    std::optional<std::string> Value(const Arg& arg) {
-        if (arg.inlineValue) {
-            return arg.inlineValue;
-        }
-        if (Done()) {
-            m_error = "для " + arg.name + " нужно значение";
-            return std::nullopt;
-        }
-        return m_args[m_next++];
-    }
-
-    std::string m_error;
-
-private:
-    const std::vector<std::string>& m_args;
-    std::size_t m_next = 0;
-};
-
 ParsedArgs Fail(std::string error) {
     return {std::nullopt, std::move(error)};
-}
-
-// A switch takes no value: "--json=yes" is refused, not read as "--json".
-std::string SwitchError(const Arg& a) {
-    return a.inlineValue ? a.name + " не принимает значения" : std::string();
 }
 
 std::string BadValue(const std::string& value, const std::string& option,
@@ -569,6 +519,13 @@ ParsedArgs ParseCliArgs(const std::vector<std::string>& args) {
     if (command == "summary") {
         return ParseSummary(p);
     }
+    if (command == "archive") {
+        auto archive = ParseArchiveArgs(std::vector<std::string>(args.begin() + 1, args.end()));
+        if (auto* error = std::get_if<std::string>(&archive)) {
+            return Fail(std::move(*error));
+        }
+        return {std::get<ArchiveCommand>(std::move(archive)), {}};
+    }
     return Fail("неизвестная команда " + Quoted(command));
 }
 
@@ -620,7 +577,8 @@ std::string UsageText() {
            "  summary FILE -o OUT.pdf [--first N] [--last N]\n"
            "      Записать сводку значений N...M на одну страницу PDF (A4, книжная): сведения\n"
            "      о записи и SHA-256 файла, статистика, график, самые долгие выходы за границы.\n"
-           "\n"
+           "\n" +
+           ArchiveUsageText() +
            "  --help\n"
            "      Эта справка.\n"
            "\n"

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "cli/ArchiveArgs.h"
+
 #include <optional>
 #include <string>
 #include <variant>
@@ -76,9 +78,9 @@ struct DoctorCommand {
     bool json = false;
 };
 
-using CliCommand =
-    std::variant<HelpCommand, VersionCommand, DownloadCommand, ConfigureCommand, InfoCommand,
-                 ReportCommand, ExportCommand, StatsCommand, SummaryCommand, DoctorCommand>;
+using CliCommand = std::variant<HelpCommand, VersionCommand, DownloadCommand, ConfigureCommand,
+                                InfoCommand, ReportCommand, ExportCommand, StatsCommand,
+                                SummaryCommand, DoctorCommand, ArchiveCommand>;
 
 struct ParsedArgs {
     std::optional<CliCommand> command;

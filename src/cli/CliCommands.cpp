@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/CliCommands.h"
 
+#include "cli/ArchiveCommands.h"
 #include "cli/CliExport.h"
 #include "cli/ConsoleUi.h"
 #include "cli/Doctor.h"
@@ -28,7 +29,7 @@ int RunDownload(const DownloadCommand& cmd, UsbLibrary& usb, Pause& pause, CliSt
 }
 
 int RunDownload(const DownloadCommand& cmd, UsbLibrary& usb, Pause& pause, CliStreams& io,
-                const LinkTimeouts& timeouts) {
+                const LinkTimeouts& timeouts, const SavedRunHook& afterSaved) {
     // The link's messages go to the error stream as they happen, as the window shows them.
     ConsoleMessageBoxes boxes(io.err);
     ConsoleProgressWindow progress(io.err, io.errIsTerminal);
@@ -54,6 +55,11 @@ int RunDownload(const DownloadCommand& cmd, UsbLibrary& usb, Pause& pause, CliSt
     }
     io.out << "Передача " << result.run.config.recordedCount
            << " значений закончена: " << TerminalText(path) << '\n';
+    if (afterSaved) {
+        if (const auto warning = afterSaved(EncodeRecording(result.run), path)) {
+            io.err << TerminalText(*warning, true) << '\n';
+        }
+    }
     return kExitOk;
 }
 
@@ -147,6 +153,10 @@ int RunInfo(const InfoCommand& cmd, CliStreams& io) {
 
 namespace {
 
+ArchiveSources SourcesOf(const CliEnvironment& env) {
+    return env.archiveSources ? env.archiveSources() : ArchiveSourcesOfSystem();
+}
+
 int RunCommand(const std::vector<std::string>& args, CliEnvironment& env) {
     const ParsedArgs parsed = ParseCliArgs(args);
     if (!parsed.command) {
@@ -181,6 +191,9 @@ int RunCommand(const std::vector<std::string>& args, CliEnvironment& env) {
     if (const auto* summary = std::get_if<SummaryCommand>(&*parsed.command)) {
         return RunSummary(*summary, env.clock, env.io);
     }
+    if (const auto* archive = std::get_if<ArchiveCommand>(&*parsed.command)) {
+        return RunArchive(*archive, SourcesOf(env), env.io);
+    }
     const std::unique_ptr<UsbLibrary> usb = env.makeUsb ? env.makeUsb() : nullptr;
     if (!usb) {
         env.io.err << (std::holds_alternative<DownloadCommand>(*parsed.command)
@@ -190,7 +203,10 @@ int RunCommand(const std::vector<std::string>& args, CliEnvironment& env) {
         return kExitFailed;
     }
     if (const auto* download = std::get_if<DownloadCommand>(&*parsed.command)) {
-        return RunDownload(*download, *usb, env.pause, env.io);
+        return RunDownload(*download, *usb, env.pause, env.io, LinkTimeouts{},
+                           [&env](std::span<const std::uint8_t> bytes, const std::string& path) {
+                               return ArchiveSavedDownload(SourcesOf(env), bytes, path);
+                           });
     }
     return RunConfigure(std::get<ConfigureCommand>(*parsed.command), *usb, env.pause, env.clock,
                         env.settingsFile, env.io);

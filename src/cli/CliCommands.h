@@ -7,11 +7,14 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
 class Pause;
+struct ArchiveSources;
 class UsbLibrary;
 struct LinkTimeouts;
 
@@ -29,11 +32,17 @@ struct CliStreams {
     bool errIsTerminal = false; // progress is shown only on a terminal
 };
 
+// What happens to a run once its file is saved (the archive takes it): the bytes saved and
+// the path; nothing, or one warning that leaves the download a success.
+using SavedRunHook =
+    std::function<std::optional<std::string>(std::span<const std::uint8_t>, const std::string&)>;
+
 // Reads the logger and writes its run to the recording file.
 int RunDownload(const DownloadCommand& cmd, UsbLibrary& usb, Pause& pause, CliStreams& io);
-// The same with the link's time-outs given (tests on an emulated bus keep them short).
+// The same with the link's time-outs given (tests on an emulated bus keep them short), and
+// what follows the saved file.
 int RunDownload(const DownloadCommand& cmd, UsbLibrary& usb, Pause& pause, CliStreams& io,
-                const LinkTimeouts& timeouts);
+                const LinkTimeouts& timeouts, const SavedRunHook& afterSaved = {});
 
 // Builds the block from the remembered setup and the options, validates it, sends it, and
 // remembers the values in settingsFile once the logger has taken it.
@@ -55,6 +64,8 @@ struct CliEnvironment {
     std::filesystem::path settingsFile;
     // The system's language identifier for reports; empty: from the system locale.
     std::function<int()> systemLanguage = {};
+    // The archive's setting besides --archive, and who acts; empty: ArchiveSourcesOfSystem.
+    std::function<ArchiveSources()> archiveSources = {};
 };
 
 // The whole program: parse, run, exit code.

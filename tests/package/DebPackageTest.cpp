@@ -47,10 +47,13 @@ TEST(DebPackage, ControlFieldsScriptsAndFiles) {
     EXPECT_TRUE(Field(deb, "Description").starts_with("USB temperature logger"));
     // dpkg-shlibdeps' libraries and what the program loads by name.
     const std::string depends = Field(deb, "Depends");
-    for (const char* dependency : {"qt6-translations-l10n", "fonts-dejavu-core", "libc6 (",
-                                   "libqt6widgets6 (", "libqt6gui6 (", "libusb-1.0-0 ("}) {
+    for (const char* dependency :
+         {"qt6-translations-l10n", "fonts-dejavu-core", "libc6 (", "libqt6widgets6 (",
+          "libqt6gui6 (", "libusb-1.0-0 (", "libqt6sql6-sqlite"}) {
         EXPECT_NE(depends.find(dependency), std::string::npos) << dependency << " in " << depends;
     }
+    // A team's archive on PostgreSQL needs its driver; a lone workstation does not.
+    EXPECT_NE(Field(deb, "Recommends").find("libqt6sql6-psql"), std::string::npos);
 
     // The udev rules are reloaded on install and removal, only where udev runs; no conffiles,
     // so removing the package leaves nothing behind.

@@ -147,6 +147,11 @@ TEST_F(Install, BashCompletesTheCommandsAndTheSetupValues) {
     EXPECT_EQ(complete({"termix-cli", "d"}), "download doctor\n");
     EXPECT_EQ(complete({"termix-cli", "doctor", "--"}), "--json\n");
     EXPECT_EQ(complete({"termix-cli", "download", "-o", ""}), "FILES\n");
+    EXPECT_EQ(complete({"termix-cli", "a"}), "archive\n");
+    EXPECT_EQ(complete({"termix-cli", "archive", ""}), "add list show get place log verify\n");
+    EXPECT_EQ(complete({"termix-cli", "archive", "add", ""}), "FILES\n");
+    EXPECT_EQ(complete({"termix-cli", "archive", "list", "--e"}), "--excursions\n");
+    EXPECT_EQ(complete({"termix-cli", "archive", "get", "3", "-"}), "-o --output --archive\n");
     std::string periods;
     for (const auto& c : kPeriodChoices) {
         periods += (periods.empty() ? "" : " ") + std::to_string(c.periodSec);

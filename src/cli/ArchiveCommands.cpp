@@ -1,0 +1,311 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/ArchiveCommands.h"
+
+#include "cli/ArchiveOutput.h"
+#include "cli/CliCommands.h"
+#include "platform/AppTitle.h"
+#include "platform/AtomicFile.h"
+#include "platform/FileErrorText.h"
+#include "platform/TerminalText.h"
+#include "recording/RecordingFile.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Qt loads its SQL drivers as plugins, which it does only with an application object.
+class SqlApplication {
+public:
+    SqlApplication() {
+        if (QCoreApplication::instance() == nullptr) {
+            m_app = std::make_unique<QCoreApplication>(m_argc, m_argv);
+            // Qt adopts the user's locale; numbers keep their full stop.
+            std::setlocale(LC_NUMERIC, "C");
+        }
+    }
+    SqlApplication(const SqlApplication&) = delete;
+    SqlApplication& operator=(const SqlApplication&) = delete;
+
+private:
+    char m_name[12] = "termix-cli";
+    char* m_argv[2] = {m_name, nullptr};
+    int m_argc = 1;
+    std::unique_ptr<QCoreApplication> m_app;
+};
+
+std::optional<std::string> Present(const std::string& s) {
+    return s.empty() ? std::nullopt : std::optional<std::string>(s);
+}
+
+std::optional<ArchiveLocation> ChosenLocation(const std::optional<std::string>& commandLine,
+                                              const ArchiveSources& sources, std::string& text) {
+    text =
+        ChooseArchiveSetting(commandLine, sources.environment, Present(sources.settings.location));
+    return ParseArchiveLocation(text);
+}
+
+std::string BadLocation(const std::string& text) {
+    return "termix-cli: неверное место архива " + TerminalText("«" + text + "»") +
+           ": нужен путь к файлу или postgresql://ПОЛЬЗОВАТЕЛЬ@ХОСТ:ПОРТ/БАЗА";
+}
+
+std::unique_ptr<Archive> OpenArchive(const ArchiveCommand& cmd, const ArchiveSources& sources,
+                                     CliStreams& io) {
+    std::string text;
+    const auto where = ChosenLocation(cmd.location, sources, text);
+    if (!where) {
+        io.err << BadLocation(text) << '\n';
+        return nullptr;
+    }
+    auto opened = Archive::Open(*where, sources.actor);
+    if (!opened.Ok()) {
+        io.err << TerminalText(opened.error->message, true) << '\n';
+        return nullptr;
+    }
+    return std::move(*opened.value);
+}
+
+// More than any recording can be: a header, 32,767 samples and room for trailing bytes.
+constexpr off_t kMaxRecordingFileSize = 1 << 20;
+
+struct FileBytes {
+    std::vector<std::uint8_t> bytes;
+    std::string refusal; // set when the file cannot be taken
+};
+
+FileBytes ReadRecordingBytes(const std::string& path) {
+    FileBytes file;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        file.refusal = FileErrorReason(errno);
+        return file;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        file.refusal = FileErrorReason(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        file.refusal = "это не обычный файл";
+    } else if (st.st_size > kMaxRecordingFileSize) {
+        file.refusal = "файл слишком велик для записи логгера";
+    } else {
+        file.bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
+        std::size_t got = 0;
+        while (got < file.bytes.size()) {
+            const ssize_t n = ::read(fd, file.bytes.data() + got, file.bytes.size() - got);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0) {
+                file.refusal = FileErrorReason(errno);
+                break;
+            }
+            if (n == 0) {
+                break;
+            }
+            got += static_cast<std::size_t>(n);
+        }
+        file.bytes.resize(got);
+        if (file.refusal.empty() && got > static_cast<std::size_t>(kMaxRecordingFileSize)) {
+            file.refusal = "файл слишком велик для записи логгера";
+        }
+    }
+    ::close(fd);
+    return file;
+}
+
+std::string AbsolutePath(const std::string& path) {
+    std::error_code ec;
+    const auto full = std::filesystem::absolute(path, ec);
+    return ec ? path : full.lexically_normal().string();
+}
+
+int Add(const ArchiveAddCommand& cmd, Archive& archive, CliStreams& io) {
+    bool all = true;
+    for (const std::string& path : cmd.files) {
+        const std::string shown = TerminalText(path);
+        const FileBytes file = ReadRecordingBytes(path);
+        if (!file.refusal.empty()) {
+            io.err << "Не добавлен в архив: " << shown << ": " << file.refusal << '\n';
+            all = false;
+            continue;
+        }
+        const auto added = archive.Add(file.bytes, AbsolutePath(path));
+        if (!added.Ok()) {
+            io.err << "Не добавлен в архив: " << shown << ": " << TerminalText(added.error->message)
+                   << '\n';
+            all = false;
+            continue;
+        }
+        io.out << (added.value->alreadyThere ? "Уже в архиве, запись " : "Добавлен, запись ")
+               << added.value->runId << ": " << shown << '\n';
+        // A batch is reported as it goes, so that whoever watches sees how far it got.
+        io.out.flush();
+    }
+    return all ? kExitOk : kExitFailed;
+}
+
+template <typename T> bool Failed(const ArchiveResult<T>& result, CliStreams& io) {
+    if (!result.Ok()) {
+        io.err << TerminalText(result.error->message, true) << '\n';
+        return true;
+    }
+    return false;
+}
+
+// What is at the output now: nothing, the very bytes, or something else that stays.
+enum class Target { Absent, Identical, Different };
+
+Target TargetState(const std::string& output, const std::vector<std::uint8_t>& bytes) {
+    std::error_code ec;
+    if (!std::filesystem::exists(output, ec) && !ec) {
+        return Target::Absent;
+    }
+    const FileBytes present = ReadRecordingBytes(output);
+    return present.refusal.empty() && present.bytes == bytes ? Target::Identical
+                                                             : Target::Different;
+}
+
+int Get(const ArchiveGetCommand& cmd, Archive& archive, CliStreams& io) {
+    // Bytes that no longer match their SHA-256 are refused as damaged, never written.
+    const auto bytes = archive.Bytes(cmd.runId);
+    if (Failed(bytes, io)) {
+        return kExitFailed;
+    }
+    const std::string shown = TerminalText(cmd.output);
+    switch (TargetState(cmd.output, *bytes.value)) {
+    case Target::Identical:
+        io.out << "Файл " << shown << " уже содержит запись " << cmd.runId
+               << " байт в байт; он не изменен.\n";
+        return kExitOk;
+    case Target::Different:
+        io.err << "Файл " << shown << " уже существует и не совпадает с записью " << cmd.runId
+               << "; он не перезаписан. Укажите другое имя или удалите файл.\n";
+        return kExitBadArguments;
+    case Target::Absent:
+        break;
+    }
+    const std::string bytesText(bytes.value->begin(), bytes.value->end());
+    if (const FileWriteResult written = WriteFileAtomically(cmd.output, bytesText); !written.Ok()) {
+        io.err << TerminalText(FileWriteMessage(written, cmd.output)) << '\n';
+        return kExitFailed;
+    }
+    io.out << "Запись " << cmd.runId << " сохранена в " << shown << '\n';
+    if (const auto noted =
+            archive.Note(ArchiveEventKind::Restored, cmd.runId, AbsolutePath(cmd.output));
+        !noted.Ok()) {
+        io.err << "Внимание: файл записан, но событие не внесено в журнал: "
+               << TerminalText(noted.error->message) << '\n';
+    }
+    return kExitOk;
+}
+
+int Verify(Archive& archive, CliStreams& io) {
+    const auto report = archive.Verify();
+    if (Failed(report, io)) {
+        return kExitFailed;
+    }
+    const VerifyReport& r = *report.value;
+    const std::string name = TerminalText(archive.DisplayName());
+    if (r.Whole()) {
+        io.out << "Архив " << name << " цел: проверено записей " << r.runsChecked << ", событий "
+               << r.eventsChecked << ".\n";
+        return kExitOk;
+    }
+    io.err << "Архив " << name << " поврежден";
+    if (r.firstBrokenRun) {
+        io.err << ": запись " << *r.firstBrokenRun;
+    }
+    if (r.firstBrokenEvent) {
+        io.err << (r.firstBrokenRun ? ", " : ": ") << "событие " << *r.firstBrokenEvent;
+    }
+    io.err << (r.detail.empty() ? "" : ". ") << TerminalText(r.detail, true) << '\n';
+    return kExitFailed;
+}
+
+int RunAction(const ArchiveAction& action, Archive& archive, CliStreams& io) {
+    if (const auto* add = std::get_if<ArchiveAddCommand>(&action)) {
+        return Add(*add, archive, io);
+    }
+    if (const auto* list = std::get_if<ArchiveListCommand>(&action)) {
+        const auto runs = archive.List(list->filter);
+        if (Failed(runs, io)) {
+            return kExitFailed;
+        }
+        io.out << (list->json ? RunListJson(*runs.value) : RunListText(*runs.value));
+        return kExitOk;
+    }
+    if (const auto* show = std::get_if<ArchiveShowCommand>(&action)) {
+        const auto run = archive.Find(show->runId);
+        if (Failed(run, io)) {
+            return kExitFailed;
+        }
+        io.out << (show->json ? RunJson(*run.value) + "\n" : RunText(*run.value));
+        return kExitOk;
+    }
+    if (const auto* get = std::get_if<ArchiveGetCommand>(&action)) {
+        return Get(*get, archive, io);
+    }
+    if (const auto* place = std::get_if<ArchivePlaceCommand>(&action)) {
+        if (Failed(archive.SetPlace(place->runId, place->place), io)) {
+            return kExitFailed;
+        }
+        io.out << "Место записи " << place->runId << ": " << TerminalText(place->place) << '\n';
+        return kExitOk;
+    }
+    if (const auto* log = std::get_if<ArchiveLogCommand>(&action)) {
+        const auto events = archive.Log(log->runId);
+        if (Failed(events, io)) {
+            return kExitFailed;
+        }
+        io.out << (log->json ? EventLogJson(*events.value) : EventLogText(*events.value));
+        return kExitOk;
+    }
+    return Verify(archive, io);
+}
+
+} // namespace
+
+ArchiveSources ArchiveSourcesOfSystem() {
+    ArchiveSources sources;
+    if (const char* env = std::getenv("TERMIX_ARCHIVE")) {
+        sources.environment = env;
+    }
+    QSettings settings("company", kAppTitle);
+    sources.settings = ReadArchiveSettings(settings);
+    sources.actor = CurrentActor();
+    return sources;
+}
+
+int RunArchive(const ArchiveCommand& cmd, const ArchiveSources& sources, CliStreams& io) {
+    SqlApplication app;
+    const std::unique_ptr<Archive> archive = OpenArchive(cmd, sources, io);
+    if (!archive) {
+        return kExitFailed;
+    }
+    return RunAction(cmd.action, *archive, io);
+}
+
+std::optional<std::string> ArchiveSavedDownload(const ArchiveSources& sources,
+                                                std::span<const std::uint8_t> rec0Bytes,
+                                                const std::string& savedPath) {
+    if (!sources.settings.addDownloads) {
+        return std::nullopt;
+    }
+    std::string text;
+    const auto where = ChosenLocation(std::nullopt, sources, text);
+    if (!where) {
+        return "Внимание: запись не добавлена в архив: неверное место архива " +
+               TerminalText("«" + text + "»");
+    }
+    SqlApplication app;
+    return ArchiveDownloadedRun(*where, sources.actor, rec0Bytes, AbsolutePath(savedPath));
+}

@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "archive/Archive.h"
+#include "archive/ArchiveSettings.h"
+#include "cli/ArchiveArgs.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+struct CliStreams;
+
+// Where the archive setting comes from besides the command line, and who acts.
+struct ArchiveSources {
+    std::optional<std::string> environment; // $TERMIX_ARCHIVE
+    ArchiveSettings settings;               // the program's own settings file
+    ArchiveActor actor;
+};
+
+// $TERMIX_ARCHIVE, the "Archive" group of QSettings("company", kAppTitle), this user and host.
+ArchiveSources ArchiveSourcesOfSystem();
+
+// termix-cli archive ...: the exit code.
+int RunArchive(const ArchiveCommand& cmd, const ArchiveSources& sources, CliStreams& io);
+
+// After a download's file is saved: adds the run to the archive the sources choose, unless
+// the settings turn that off. Nothing, or the one warning to show.
+std::optional<std::string> ArchiveSavedDownload(const ArchiveSources& sources,
+                                                std::span<const std::uint8_t> rec0Bytes,
+                                                const std::string& savedPath);
