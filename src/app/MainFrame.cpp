@@ -36,6 +36,8 @@ constexpr CommandStrings kCommandStrings[] = {
      "Статистика показанных значений: минимум, максимум, средняя кинетическая температура, "
      "выходы за границы",
      "Статистика"},
+    {ID_ARCHIVE_ADD, "Добавить открытую запись в архив", "Добавить в архив"},
+    {ID_ARCHIVE_WINDOW, "Записи архива: поиск, открытие, сохранение в файл", "Архив"},
     {ID_ZOOM_OUT, "Уменишить", "Уменишить"},
     {ID_ZOOM_IN, "Увеличить", "Увеличить"},
 };
@@ -158,6 +160,9 @@ void CMainFrame::BuildMenus() {
     m_recentPlaceholder = m_actions[ID_FILE_MRU_FILE1];
     m_fileMenu->addSeparator();
     add(m_fileMenu, ID_APP_EXIT, "В&ыход");
+    m_fileMenu->addSeparator();
+    add(m_fileMenu, ID_ARCHIVE_ADD, "&Добавить в архив");
+    add(m_fileMenu, ID_ARCHIVE_WINDOW, "Ар&хив...");
 
     QMenu* view = bar->addMenu(QStringLiteral("&Просмотр"));
     add(view, ID_VIEW_TOOLBAR, "&Панель инструментов");
@@ -251,6 +256,21 @@ void CMainFrame::BuildStatusBar() {
         pane->setEnabled(false);
         bar->addPermanentWidget(pane);
     }
+    // Beside the message pane, so that no menu prompt hides it for good.
+    m_notice = new QLabel(bar);
+    m_notice->setObjectName(QStringLiteral("noticePane"));
+    m_notice->setAccessibleName(QStringLiteral("Сообщение"));
+    m_notice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    bar->addWidget(m_notice, 2);
+}
+
+void CMainFrame::ShowNotice(const QString& text) {
+    m_notice->setText(text);
+    m_notice->setToolTip(text);
+}
+
+QString CMainFrame::Notice() const {
+    return m_notice->text();
 }
 
 void CMainFrame::SetView(CDataLoggerView* view) {

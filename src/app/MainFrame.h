@@ -58,6 +58,11 @@ public:
     // The check marks of the menu bar, as the menus show them when opened.
     void UpdateCommandStates();
 
+    // A note in the status bar that stays until the next one (e.g. an archive that could not
+    // take a download); empty clears it.
+    void ShowNotice(const QString& text);
+    QString Notice() const;
+
     QToolBar* ToolBar() const { return m_toolBar; }
     QMenu* FileMenu() const { return m_fileMenu; }
 
@@ -83,5 +88,6 @@ private:
     QMenu* m_fileMenu = nullptr;
     QToolBar* m_toolBar = nullptr;
     CDataLoggerView* m_view = nullptr;
+    QLabel* m_notice = nullptr;
     std::function<void(const QString&)> m_dropHandler;
 };
