@@ -14,6 +14,7 @@ packages=(
     fonts-dejavu-core qt6-translations-l10n
     desktop-file-utils appstream shared-mime-info dpkg-dev file
     poppler-utils lintian
+    libqt6sql6-sqlite libqt6sql6-psql postgresql
 )
 
 missing=()

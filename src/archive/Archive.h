@@ -117,7 +117,10 @@ struct ArchiveEvent {
 
 struct AddOutcome {
     std::int64_t runId = 0;
-    bool alreadyThere = false; // the same bytes were archived before: the same run, no new event
+    // The same bytes were archived before: the same run. The attempt is still an "added" event
+    // (its detail says the run was there), so two workstations adding one run at once leave
+    // one run and two events whichever came first.
+    bool alreadyThere = false;
 };
 
 // Whole when both are empty; else the first run and the first event found broken.
@@ -147,7 +150,8 @@ public:
                                                         ArchiveActor actor);
     virtual ~Archive() = default;
 
-    // Keeps the exact bytes, its statistics and an "added" event in one transaction.
+    // Keeps the exact bytes, its statistics and an "added" event in one transaction; bytes
+    // already there get the event alone.
     virtual ArchiveResult<AddOutcome> Add(std::span<const std::uint8_t> rec0Bytes,
                                           const std::string& sourcePath) = 0;
     virtual ArchiveResult<std::vector<ArchivedRun>> List(const RunFilter& filter) = 0;

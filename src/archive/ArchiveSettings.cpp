@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "archive/ArchiveSettings.h"
+
+#include <QSettings>
+#include <pwd.h>
+#include <unistd.h>
+
+ArchiveSettings ReadArchiveSettings(QSettings& settings) {
+    ArchiveSettings archive;
+    settings.beginGroup("Archive");
+    archive.location = settings.value("Location", QString()).toString().toStdString();
+    archive.addDownloads = settings.value("AddDownloads", true).toBool();
+    settings.endGroup();
+    return archive;
+}
+
+void WriteArchiveSettings(QSettings& settings, const ArchiveSettings& archive) {
+    settings.beginGroup("Archive");
+    settings.setValue("Location", QString::fromStdString(archive.location));
+    settings.setValue("AddDownloads", archive.addDownloads);
+    settings.endGroup();
+}
+
+ArchiveActor CurrentActor() {
+    ArchiveActor actor;
+    if (const passwd* entry = ::getpwuid(::geteuid()); entry != nullptr) {
+        actor.user = entry->pw_name;
+    } else {
+        actor.user = std::to_string(::geteuid());
+    }
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) == 0) {
+        actor.host = host;
+    }
+    return actor;
+}
+
+std::optional<std::string> ArchiveDownloadedRun(const ArchiveLocation& where, ArchiveActor actor,
+                                                std::span<const std::uint8_t> rec0Bytes,
+                                                const std::string& savedPath) {
+    try {
+        auto opened = Archive::Open(where, std::move(actor));
+        if (!opened.Ok()) {
+            return opened.error->message;
+        }
+        auto added = (*opened.value)->Add(rec0Bytes, savedPath);
+        if (!added.Ok()) {
+            return added.error->message;
+        }
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        return "Запись не добавлена в архив «" + where.DisplayName() + "»: " + e.what();
+    }
+}
