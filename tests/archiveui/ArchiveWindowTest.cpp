@@ -70,8 +70,10 @@ protected:
     }
 
     void SelectOnly(std::int64_t id) {
-        Window().Table().clearSelection();
-        Window().Table().selectRow(RowOf(id));
+        // Not selectRow, which reads the keyboard's modifiers that an earlier test left.
+        Window().Table().selectionModel()->setCurrentIndex(Window().Model().index(RowOf(id), 0),
+                                                           QItemSelectionModel::ClearAndSelect |
+                                                               QItemSelectionModel::Rows);
     }
 
     RecordingMessageBoxes boxes;
@@ -101,7 +103,7 @@ TEST_F(ArchiveWindowTest, ShowsTheArchivesRunsAndSortsAndFiltersThem) {
     Window().Table().sortByColumn(static_cast<int>(RunColumn::Samples), Qt::AscendingOrder);
     EXPECT_EQ(ShownIds(), (std::vector<std::int64_t>{two, store, one}));
 
-    QTest::keyClicks(Named<QLineEdit>("Найти логгер или место"), U("камера"));
+    Named<QLineEdit>("Найти логгер или место")->setText(U("камера"));
     EXPECT_EQ(ShownIds(), (std::vector<std::int64_t>{two, one}));
     Named<QDateEdit>("Первая дата")->setDate(QDate(2024, 2, 1));
     Named<QCheckBox>("Записи, идущие с даты")->setChecked(true);
@@ -119,7 +121,9 @@ TEST_F(ArchiveWindowTest, SelectionGivesTheRunIdsInTheTablesOrder) {
     Load();
     Window().Table().sortByColumn(static_cast<int>(RunColumn::Logger), Qt::AscendingOrder);
     Window().Table().setFocus();
-    Window().Table().selectRow(0);
+    Window().Table().selectionModel()->setCurrentIndex(Window().Model().index(0, 0),
+                                                       QItemSelectionModel::ClearAndSelect |
+                                                           QItemSelectionModel::Rows);
     QTest::keyClick(&Window().Table(), Qt::Key_Down, Qt::ShiftModifier);
     QTest::keyClick(&Window().Table(), Qt::Key_Down, Qt::ShiftModifier);
     EXPECT_EQ(Window().SelectedRunIds(), (std::vector<std::int64_t>{a, b, c}));
@@ -152,7 +156,7 @@ TEST_F(ArchiveWindowTest, OpenHandsOverTheRunsRecording) {
     Load();
     SelectOnly(id);
     Named<QPushButton>("Открыть")->click();
-    ASSERT_EQ(opened.size(), 1U);
+    ASSERT_EQ(opened.size(), 1U) << Window().StatusText().toStdString();
     EXPECT_EQ(opened[0].first, id);
     EXPECT_EQ(opened[0].second, run);
 }

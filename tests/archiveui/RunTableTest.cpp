@@ -10,8 +10,8 @@
 
 namespace {
 
-ArchivedRun Run(std::int64_t id, const std::string& logger, const std::string& place,
-                std::optional<std::string> start, std::optional<std::string> end) {
+ArchivedRun MakeArchivedRun(std::int64_t id, const std::string& logger, const std::string& place,
+                            std::optional<std::string> start, std::optional<std::string> end) {
     ArchivedRun run;
     run.id = id;
     run.loggerName = logger;
@@ -26,7 +26,8 @@ QString U(const char* s) {
 }
 
 TEST(RunTableTest, CellsShowTemperaturesInTheRunsUnitAndNothingForAMissingValue) {
-    ArchivedRun run = Run(7, "Склад 2", "Камера 3", "2024-03-01 08:00:00", "2024-03-04 08:00:00");
+    ArchivedRun run =
+        MakeArchivedRun(7, "Склад 2", "Камера 3", "2024-03-01 08:00:00", "2024-03-04 08:00:00");
     run.min = 2.04;
     run.max = -0.05;
     run.sampleCount = 4321;
@@ -44,8 +45,8 @@ TEST(RunTableTest, CellsShowTemperaturesInTheRunsUnitAndNothingForAMissingValue)
 }
 
 TEST(RunTableTest, ColumnsOrderNumbersAsNumbersAndPutMissingValuesFirst) {
-    ArchivedRun nine = Run(1, "b", "", "2024-01-02 00:00:00", std::nullopt);
-    ArchivedRun ten = Run(2, "A", "", std::nullopt, std::nullopt);
+    ArchivedRun nine = MakeArchivedRun(1, "b", "", "2024-01-02 00:00:00", std::nullopt);
+    ArchivedRun ten = MakeArchivedRun(2, "A", "", std::nullopt, std::nullopt);
     nine.sampleCount = 9;
     ten.sampleCount = 10;
     nine.mkt = 5.0;
@@ -57,9 +58,9 @@ TEST(RunTableTest, ColumnsOrderNumbersAsNumbersAndPutMissingValuesFirst) {
 }
 
 TEST(RunTableTest, FilterFindsTextInLoggerOrPlaceAndKeepsToTheDateRange) {
-    const ArchivedRun march =
-        Run(1, "Склад 2", "Камера 3, полка 2", "2024-03-01 08:00:00", "2024-03-04 08:00:00");
-    const ArchivedRun undated = Run(2, "Камера 3", "", std::nullopt, std::nullopt);
+    const ArchivedRun march = MakeArchivedRun(1, "Склад 2", "Камера 3, полка 2",
+                                              "2024-03-01 08:00:00", "2024-03-04 08:00:00");
+    const ArchivedRun undated = MakeArchivedRun(2, "Камера 3", "", std::nullopt, std::nullopt);
     struct Case {
         const char* text;
         std::optional<std::string> from, to;
@@ -94,7 +95,7 @@ TEST(RunTableModelTest, SortsEveryColumnBothWaysAndKeepsTheSortThroughFilterAndN
     std::vector<ArchivedRun> runs;
     for (const auto& [id, logger, samples] :
          {std::tuple{1, "в", 100}, std::tuple{2, "Б", 9}, std::tuple{3, "а", 1000}}) {
-        ArchivedRun run = Run(id, logger, "", std::nullopt, std::nullopt);
+        ArchivedRun run = MakeArchivedRun(id, logger, "", std::nullopt, std::nullopt);
         run.sampleCount = samples;
         runs.push_back(run);
     }
@@ -111,7 +112,7 @@ TEST(RunTableModelTest, SortsEveryColumnBothWaysAndKeepsTheSortThroughFilterAndN
     model.SetFilter({U("б"), {}, {}});
     EXPECT_EQ(ShownIds(model), (std::vector<std::int64_t>{2}));
     model.SetFilter({});
-    runs.push_back(Run(4, "Аа", "", std::nullopt, std::nullopt));
+    runs.push_back(MakeArchivedRun(4, "Аа", "", std::nullopt, std::nullopt));
     model.SetRuns(runs);
     EXPECT_EQ(ShownIds(model), (std::vector<std::int64_t>{3, 4, 2, 1}));
     EXPECT_EQ(model.data(model.index(1, static_cast<int>(RunColumn::Logger))).toString(), U("Аа"));
@@ -121,7 +122,7 @@ TEST(RunTableModelTest, SelectionFollowsItsRunsThroughASort) {
     RunTableModel model;
     std::vector<ArchivedRun> runs;
     for (int id = 1; id <= 5; ++id) {
-        ArchivedRun run = Run(id, "L", "", std::nullopt, std::nullopt);
+        ArchivedRun run = MakeArchivedRun(id, "L", "", std::nullopt, std::nullopt);
         run.sampleCount = 10 - id;
         runs.push_back(run);
     }
@@ -140,7 +141,7 @@ TEST(RunTableModelTest, SelectionFollowsItsRunsThroughASort) {
 
 TEST(RunTableModelTest, OnlyThePlaceIsEditedAndARefusedEditKeepsTheOldText) {
     RunTableModel model;
-    model.SetRuns({Run(1, "L", "Камера 1", std::nullopt, std::nullopt)});
+    model.SetRuns({MakeArchivedRun(1, "L", "Камера 1", std::nullopt, std::nullopt)});
     const QModelIndex place = model.index(0, static_cast<int>(RunColumn::Place));
     const QModelIndex logger = model.index(0, static_cast<int>(RunColumn::Logger));
     EXPECT_TRUE(model.flags(place) & Qt::ItemIsEditable);
