@@ -11,12 +11,15 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QUrl>
 #include <QVariant>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -180,8 +183,10 @@ std::optional<QSqlError> SqlArchive::Commit() {
 }
 
 void SqlArchive::Rollback() {
-    QSqlQuery query(Db());
-    query.exec("ROLLBACK");
+    QSqlDatabase db = Db();
+    if (db.isOpen()) { // a lost connection took its transaction with it
+        QSqlQuery(db).exec("ROLLBACK");
+    }
 }
 
 std::optional<QSqlError> SqlArchive::AppendEvent(std::string& chainHead, ArchiveEvent event,
@@ -414,20 +419,249 @@ ArchiveResult<std::vector<std::uint8_t>> SqlArchive::Bytes(std::int64_t runId) {
     return Success(std::move(bytes));
 }
 
-ArchiveResult<ArchiveDone> SqlArchive::SetPlace(std::int64_t, const std::string&) {
-    return Failure<ArchiveDone>(ReadOnlyError());
+ArchiveResult<ArchiveDone> SqlArchive::SetPlace(std::int64_t runId, const std::string& place) {
+    if (m_readOnly) {
+        return Failure<ArchiveDone>(ReadOnlyError());
+    }
+    std::string chainHead;
+    if (auto error = BeginWrite(chainHead)) {
+        return Failure<ArchiveDone>(WriteFailed(*error));
+    }
+    QSqlQuery query(Db());
+    query.prepare("SELECT sha256, place FROM runs WHERE id = ?");
+    query.addBindValue(static_cast<qlonglong>(runId));
+    if (!query.exec()) {
+        return AbortWrite<ArchiveDone>(query.lastError());
+    }
+    if (!query.next()) {
+        Rollback();
+        return Failure<ArchiveDone>(NotFoundError(runId));
+    }
+    const std::string sha256 = query.value(0).toString().toStdString();
+    const std::string oldPlace = query.value(1).toString().toStdString();
+    query.finish();
+    query.prepare("UPDATE runs SET place = ?, place_fold = ? WHERE id = ?");
+    query.addBindValue(Q(place));
+    query.addBindValue(Q(FoldedForSearch(place)));
+    query.addBindValue(static_cast<qlonglong>(runId));
+    if (!query.exec()) {
+        return AbortWrite<ArchiveDone>(query.lastError());
+    }
+    ArchiveEvent event;
+    event.kind = ArchiveEventKind::PlaceChanged;
+    event.runId = runId;
+    event.detail = Quoted(oldPlace) + " → " + Quoted(place);
+    if (auto error = AppendEvent(chainHead, event, sha256)) {
+        return AbortWrite<ArchiveDone>(*error);
+    }
+    if (auto error = Commit()) {
+        return Failure<ArchiveDone>(WriteFailed(*error));
+    }
+    return Success(ArchiveDone{});
 }
 
-ArchiveResult<ArchiveDone> SqlArchive::Note(ArchiveEventKind, std::int64_t, const std::string&) {
-    return Failure<ArchiveDone>(ReadOnlyError());
+ArchiveResult<ArchiveDone> SqlArchive::Note(ArchiveEventKind kind, std::int64_t runId,
+                                            const std::string& detail) {
+    if (kind == ArchiveEventKind::Added || kind == ArchiveEventKind::PlaceChanged) {
+        // Those two are only ever written with the change they record.
+        return Failure<ArchiveDone>(
+            Fail(ArchiveErrorKind::WriteFailed, "Событие «" + EventKindText(kind) +
+                                                    "» не записывается отдельно в архив " +
+                                                    Quoted(m_name) + "."));
+    }
+    if (m_readOnly) {
+        return Failure<ArchiveDone>(ReadOnlyError());
+    }
+    std::string chainHead;
+    if (auto error = BeginWrite(chainHead)) {
+        return Failure<ArchiveDone>(WriteFailed(*error));
+    }
+    QSqlQuery query(Db());
+    query.prepare("SELECT sha256 FROM runs WHERE id = ?");
+    query.addBindValue(static_cast<qlonglong>(runId));
+    if (!query.exec()) {
+        return AbortWrite<ArchiveDone>(query.lastError());
+    }
+    if (!query.next()) {
+        Rollback();
+        return Failure<ArchiveDone>(NotFoundError(runId));
+    }
+    const std::string sha256 = query.value(0).toString().toStdString();
+    query.finish();
+    ArchiveEvent event;
+    event.kind = kind;
+    event.runId = runId;
+    event.detail = detail;
+    if (auto error = AppendEvent(chainHead, event, sha256)) {
+        return AbortWrite<ArchiveDone>(*error);
+    }
+    if (auto error = Commit()) {
+        return Failure<ArchiveDone>(WriteFailed(*error));
+    }
+    return Success(ArchiveDone{});
 }
 
-ArchiveResult<std::vector<ArchiveEvent>> SqlArchive::Log(std::optional<std::int64_t>) {
-    return Success(std::vector<ArchiveEvent>{});
+constexpr const char* kEventColumns =
+    "id, time_utc, user_name, host, run_id, kind, detail, previous_hash, hash, run_sha256";
+
+// An event as stored; its kind is nothing when the stored text names no kind.
+std::optional<ArchiveEvent> EventFromRow(const QSqlQuery& q) {
+    const auto kind = EventKindFromText(q.value(5).toString().toStdString());
+    ArchiveEvent event;
+    event.id = q.value(0).toLongLong();
+    event.timeUtc = q.value(1).toString().toStdString();
+    event.user = q.value(2).toString().toStdString();
+    event.host = q.value(3).toString().toStdString();
+    if (!q.value(4).isNull()) {
+        event.runId = q.value(4).toLongLong();
+    }
+    event.detail = q.value(6).toString().toStdString();
+    event.previousHash = q.value(7).toString().toStdString();
+    event.hash = q.value(8).toString().toStdString();
+    if (!kind) {
+        return std::nullopt;
+    }
+    event.kind = *kind;
+    return event;
+}
+
+ArchiveResult<std::vector<ArchiveEvent>> SqlArchive::Log(std::optional<std::int64_t> runId) {
+    QSqlQuery query(Db());
+    query.setForwardOnly(true);
+    query.prepare(QString("SELECT %1 FROM events%2 ORDER BY id")
+                      .arg(kEventColumns, runId ? " WHERE run_id = ?" : ""));
+    if (runId) {
+        query.addBindValue(static_cast<qlonglong>(*runId));
+    }
+    if (!query.exec()) {
+        return Failure<std::vector<ArchiveEvent>>(ReadFailed(query.lastError()));
+    }
+    std::vector<ArchiveEvent> events;
+    while (query.next()) {
+        auto event = EventFromRow(query);
+        if (!event) {
+            return Failure<std::vector<ArchiveEvent>>(
+                Fail(ArchiveErrorKind::Damaged,
+                     "Событие № " + query.value(0).toString().toStdString() + " в архиве " +
+                         Quoted(m_name) + " неизвестного вида: журнал повреждён."));
+        }
+        events.push_back(std::move(*event));
+    }
+    return Success(std::move(events));
 }
 
 ArchiveResult<VerifyReport> SqlArchive::Verify() {
-    return Success(VerifyReport{});
+    VerifyReport report;
+    const auto brokenRun = [&](std::int64_t id, const std::string& why) {
+        if (!report.firstBrokenRun) {
+            report.firstBrokenRun = id;
+            report.detail += "Запись № " + std::to_string(id) + ": " + why + ". ";
+        }
+    };
+    const auto brokenEvent = [&](std::int64_t id, const std::string& why) {
+        if (!report.firstBrokenEvent) {
+            report.firstBrokenEvent = id;
+            report.detail += "Событие № " + std::to_string(id) + ": " + why + ". ";
+        }
+    };
+    QSqlQuery query(Db());
+    query.setForwardOnly(true);
+    // One snapshot, so runs and events added meanwhile do not look like a broken chain.
+    if (!query.exec(m_dialect == SqlDialect::Sqlite
+                        ? "BEGIN"
+                        : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")) {
+        return Failure<VerifyReport>(ReadFailed(query.lastError()));
+    }
+    const auto fail = [&](const QSqlError& error) {
+        QSqlQuery(Db()).exec("ROLLBACK");
+        return Failure<VerifyReport>(ReadFailed(error));
+    };
+    if (m_dialect == SqlDialect::Sqlite) {
+        if (!query.exec("PRAGMA integrity_check")) {
+            return fail(query.lastError());
+        }
+        QStringList problems;
+        while (query.next()) {
+            problems << query.value(0).toString();
+        }
+        if (problems != QStringList{"ok"}) {
+            QSqlQuery(Db()).exec("ROLLBACK");
+            return Failure<VerifyReport>(Fail(
+                ArchiveErrorKind::Damaged, "Файл архива " + Quoted(m_name) +
+                                               " повреждён: " + problems.join("; ").toStdString()));
+        }
+    }
+    // Runs one at a time, so a large archive is checked in little memory.
+    std::map<std::int64_t, std::string> runHashes;
+    if (!query.exec("SELECT id, sha256, bytes FROM runs ORDER BY id")) {
+        return fail(query.lastError());
+    }
+    while (query.next()) {
+        const std::int64_t id = query.value(0).toLongLong();
+        const std::string sha256 = query.value(1).toString().toStdString();
+        const QByteArray bytes = query.value(2).toByteArray();
+        runHashes[id] = sha256;
+        ++report.runsChecked;
+        if (Sha256Hex(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                static_cast<std::size_t>(bytes.size()))) != sha256) {
+            brokenRun(id, "её байты не совпадают с её SHA-256");
+        }
+    }
+    std::set<std::int64_t> runsAdded;
+    std::string previous = kChainStart;
+    std::int64_t lastEvent = 0;
+    if (!query.exec(QString("SELECT %1 FROM events ORDER BY id").arg(kEventColumns))) {
+        return fail(query.lastError());
+    }
+    while (query.next()) {
+        ++report.eventsChecked;
+        const std::int64_t id = query.value(0).toLongLong();
+        const std::string runSha256 = query.value(9).toString().toStdString();
+        const auto event = EventFromRow(query);
+        if (!event) {
+            brokenEvent(id, "неизвестный вид события");
+        } else if (event->previousHash != previous) {
+            brokenEvent(id, "цепочка прервана: событие перед ним изменено, удалено или вставлено");
+        } else if (EventHash(*event, runSha256) != event->hash) {
+            brokenEvent(id, "его содержимое не совпадает с его хешем");
+        }
+        if (event && event->runId) {
+            const auto run = runHashes.find(*event->runId);
+            if (run == runHashes.end()) {
+                brokenEvent(id, "его запись пропала из архива");
+            } else if (run->second != runSha256) {
+                brokenRun(run->first, "её SHA-256 не тот, что записан в журнале");
+            } else if (event->kind == ArchiveEventKind::Added) {
+                runsAdded.insert(*event->runId);
+            }
+        }
+        previous = query.value(8).toString().toStdString();
+        lastEvent = id;
+    }
+    for (const auto& [id, sha256] : runHashes) {
+        if (!runsAdded.contains(id)) {
+            brokenRun(id, "в журнале нет события её добавления");
+        }
+    }
+    if (!query.exec("SELECT value FROM archive_meta WHERE key = 'chain_head'")) {
+        return fail(query.lastError());
+    }
+    if (!query.next() || query.value(0).toString().toStdString() != previous) {
+        brokenEvent(lastEvent, "конец журнала не тот, что записан: последние события удалены");
+    }
+    query.finish();
+    QSqlQuery(Db()).exec("ROLLBACK");
+    if (report.Whole()) {
+        report.detail = "Архив " + Quoted(m_name) + " цел: записей " +
+                        std::to_string(report.runsChecked) + ", событий " +
+                        std::to_string(report.eventsChecked) + ".";
+    } else {
+        report.detail = "Архив " + Quoted(m_name) + " изменён: " + report.detail;
+        while (!report.detail.empty() && report.detail.back() == ' ') {
+            report.detail.pop_back();
+        }
+    }
+    return Success(std::move(report));
 }
 
 // --- Opening -------------------------------------------------------------------------------
@@ -607,8 +841,25 @@ ArchiveResult<std::unique_ptr<Archive>> Archive::Open(const ArchiveLocation& whe
         return OpenFailure(ArchiveErrorKind::CannotOpen,
                            CannotOpenText(name, db.lastError().text().toStdString()));
     }
+    if (!sqlite) {
+        // A writer stuck on another workstation fails an add after a while, as SQLite's busy
+        // time-out does, instead of holding this one forever.
+        QSqlQuery(db).exec("SET lock_timeout = '10s'");
+    }
     QSqlError error;
     std::optional<int> version = StoredVersion(db, dialect, error);
+    if (!version && sqlite && !file.writable) {
+        // A WAL archive in a folder this user may not write: SQLite cannot make the shared
+        // memory file beside it, so it is read as a file nobody changes meanwhile.
+        db.close();
+        db.setDatabaseName(
+            "file:" + QString::fromLatin1(QUrl::toPercentEncoding(Q(where.sqlitePath), "/")) +
+            "?immutable=1");
+        db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=10000;QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI");
+        if (db.open()) {
+            version = StoredVersion(db, dialect, error);
+        }
+    }
     if (!version) {
         return OpenFailure(ArchiveErrorKind::CannotOpen,
                            CannotOpenText(name, error.text().toStdString()));

@@ -15,8 +15,9 @@ namespace {
 
 std::atomic<int> g_databases{0};
 
-// Runs statements on a connection of its own, removed again before returning.
-bool RunSql(const ArchiveLocation& where, const QStringList& statements) {
+} // namespace
+
+bool WithDatabase(const ArchiveLocation& where, const std::function<bool(QSqlDatabase&)>& body) {
     static std::atomic<int> connections{0};
     const QString name = QString("archive-test-admin-%1").arg(connections.fetch_add(1));
     bool ok = true;
@@ -35,17 +36,8 @@ bool RunSql(const ArchiveLocation& where, const QStringList& statements) {
         ok = db.open();
         if (!ok) {
             ADD_FAILURE() << db.lastError().text().toStdString();
-        }
-        for (const QString& sql : statements) {
-            if (!ok) {
-                break;
-            }
-            QSqlQuery query(db);
-            ok = query.exec(sql);
-            if (!ok) {
-                ADD_FAILURE() << sql.toStdString() << ": "
-                              << query.lastError().text().toStdString();
-            }
+        } else {
+            ok = body(db);
         }
         db.close();
     }
@@ -53,7 +45,31 @@ bool RunSql(const ArchiveLocation& where, const QStringList& statements) {
     return ok;
 }
 
-} // namespace
+bool RunSql(const ArchiveLocation& where, const QStringList& statements, const QVariantList& values,
+            bool expectFailure) {
+    return WithDatabase(where, [&](QSqlDatabase& db) {
+        for (const QString& sql : statements) {
+            QSqlQuery query(db);
+            // Statements with nothing to bind are sent as they are: PostgreSQL prepares no
+            // CREATE DATABASE.
+            const bool bind = sql == statements.back() && !values.isEmpty();
+            if (bind) {
+                query.prepare(sql);
+                for (const QVariant& value : values) {
+                    query.addBindValue(value);
+                }
+            }
+            if (!(bind ? query.exec() : query.exec(sql))) {
+                if (!expectFailure) {
+                    ADD_FAILURE() << sql.toStdString() << ": "
+                                  << query.lastError().text().toStdString();
+                }
+                return false;
+            }
+        }
+        return true;
+    });
+}
 
 ArchiveBackend::ArchiveBackend(Kind kind) : m_kind(kind) {
     if (kind == Kind::Sqlite) {
@@ -90,14 +106,19 @@ ArchiveBackend::~ArchiveBackend() {
     }
 }
 
-bool ArchiveBackend::Tamper(const QString& sql) {
+bool ArchiveBackend::Tamper(const QString& sql, const QVariantList& values) {
     if (m_kind == Kind::Sqlite) {
-        return RunSql(m_location, {"DROP TRIGGER IF EXISTS events_no_update",
-                                   "DROP TRIGGER IF EXISTS events_no_delete",
-                                   "DROP TRIGGER IF EXISTS runs_no_update",
-                                   "DROP TRIGGER IF EXISTS runs_no_delete", sql});
+        return RunSql(
+            m_location,
+            {"DROP TRIGGER IF EXISTS events_no_update", "DROP TRIGGER IF EXISTS events_no_delete",
+             "DROP TRIGGER IF EXISTS runs_no_update", "DROP TRIGGER IF EXISTS runs_no_delete", sql},
+            values);
     }
-    return RunSql(m_location, {"SET session_replication_role = replica", sql});
+    return RunSql(m_location, {"SET session_replication_role = replica", sql}, values);
+}
+
+bool ArchiveBackend::Sql(const QString& sql, const QVariantList& values) {
+    return RunSql(m_location, {sql}, values, true);
 }
 
 ArchiveActor TestActor(const std::string& user) {

@@ -4,7 +4,11 @@
 #include "archive/Archive.h"
 #include "support/TempDir.h"
 
+#include <QSqlDatabase>
 #include <QString>
+#include <QVariantList>
+#include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 
@@ -25,7 +29,9 @@ public:
     const TempDir& Folder() const { return m_folder; }
 
     // Raw SQL behind the archive's back, with its guards set aside (as a superuser may).
-    bool Tamper(const QString& sql);
+    bool Tamper(const QString& sql, const QVariantList& values = {});
+    // Raw SQL as any other client would send it: the guards hold.
+    bool Sql(const QString& sql, const QVariantList& values = {});
 
 private:
     Kind m_kind;
@@ -39,6 +45,14 @@ inline const char* BackendName(ArchiveBackend::Kind kind) {
     return kind == ArchiveBackend::Kind::Sqlite ? "Sqlite" : "Postgres";
 }
 
+// Runs body on a connection of its own to the database, removed again afterwards.
+bool WithDatabase(const ArchiveLocation& where, const std::function<bool(QSqlDatabase&)>& body);
+
+// Runs each statement with the values bound to its placeholders; ADD_FAILURE on the first
+// that fails unless expectFailure.
+bool RunSql(const ArchiveLocation& where, const QStringList& statements,
+            const QVariantList& values = {}, bool expectFailure = false);
+
 // A fixed user, host and clock, so events are what the test expects.
 ArchiveActor TestActor(const std::string& user = "tester");
 
@@ -46,3 +60,37 @@ ArchiveActor TestActor(const std::string& user = "tester");
 // given day, values rising from `firstTenths` by one tenth.
 std::vector<std::uint8_t> RunBytes(const std::string& name, int count, int day = 1,
                                    int firstTenths = 20, float low = 2.0F, float high = 8.0F);
+
+// A test run once on each back end, with a fresh archive location.
+class ArchiveBackendTest : public ::testing::TestWithParam<ArchiveBackend::Kind> {
+protected:
+    void SetUp() override {
+        m_backend = std::make_unique<ArchiveBackend>(GetParam());
+        if (!m_backend->Unavailable().empty()) {
+            GTEST_SKIP() << m_backend->Unavailable();
+        }
+    }
+
+    std::unique_ptr<Archive> OpenArchive(ArchiveActor actor = TestActor()) {
+        auto opened = Archive::Open(m_backend->Location(), std::move(actor));
+        EXPECT_TRUE(opened.Ok()) << opened.error->message;
+        return opened.Ok() ? std::move(*opened.value) : nullptr;
+    }
+
+    std::int64_t AddRun(Archive& archive, const std::vector<std::uint8_t>& bytes,
+                        const std::string& path = "/runs/a.rec0") {
+        const auto added = archive.Add(bytes, path);
+        EXPECT_TRUE(added.Ok()) << added.error->message;
+        return added.Ok() ? added.value->runId : 0;
+    }
+
+    bool IsSqlite() const { return GetParam() == ArchiveBackend::Kind::Sqlite; }
+
+    std::unique_ptr<ArchiveBackend> m_backend;
+};
+
+#define TERMIX_ON_BOTH_BACKENDS(suite)                                                             \
+    INSTANTIATE_TEST_SUITE_P(                                                                      \
+        Backends, suite,                                                                           \
+        ::testing::Values(ArchiveBackend::Kind::Sqlite, ArchiveBackend::Kind::Postgres),           \
+        [](const auto& info) { return BackendName(info.param); })

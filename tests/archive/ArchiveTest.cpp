@@ -6,30 +6,7 @@
 
 namespace {
 
-class ArchiveTest : public ::testing::TestWithParam<ArchiveBackend::Kind> {
-protected:
-    void SetUp() override {
-        m_backend = std::make_unique<ArchiveBackend>(GetParam());
-        if (!m_backend->Unavailable().empty()) {
-            GTEST_SKIP() << m_backend->Unavailable();
-        }
-    }
-
-    std::unique_ptr<Archive> OpenArchive(ArchiveActor actor = TestActor()) {
-        auto opened = Archive::Open(m_backend->Location(), std::move(actor));
-        EXPECT_TRUE(opened.Ok()) << opened.error->message;
-        return opened.Ok() ? std::move(*opened.value) : nullptr;
-    }
-
-    std::int64_t AddRun(Archive& archive, const std::vector<std::uint8_t>& bytes,
-                        const std::string& path = "/runs/a.rec0") {
-        const auto added = archive.Add(bytes, path);
-        EXPECT_TRUE(added.Ok()) << added.error->message;
-        return added.Ok() ? added.value->runId : 0;
-    }
-
-    std::unique_ptr<ArchiveBackend> m_backend;
-};
+using ArchiveTest = ArchiveBackendTest;
 
 TEST_P(ArchiveTest, KeepsTheExactBytesAndTheRunsStatistics) {
     auto archive = OpenArchive();
@@ -161,9 +138,6 @@ TEST_P(ArchiveTest, FiltersHoldTogether) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, ArchiveTest,
-                         ::testing::Values(ArchiveBackend::Kind::Sqlite,
-                                           ArchiveBackend::Kind::Postgres),
-                         [](const auto& info) { return BackendName(info.param); });
+TERMIX_ON_BOTH_BACKENDS(ArchiveTest);
 
 } // namespace
