@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 // Work that must not hold up the windows (an archive on a slow or absent server): each job
@@ -30,8 +31,13 @@ public:
 
 private:
     void Start(std::function<std::function<void()>()> job);
-    void Finish(int id);
+    // Hands back every result that is ready.
+    Q_INVOKABLE void DeliverReady();
 
     std::map<int, std::thread> m_threads;
     int m_nextId = 0;
+    // Results pass from the threads through this lock, which ThreadSanitizer sees, rather than
+    // through Qt's event queue alone, whose futex it does not.
+    std::mutex m_mutex;
+    std::map<int, std::function<void()>> m_ready;
 };
