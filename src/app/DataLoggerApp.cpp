@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/DataLoggerApp.h"
 
+#include "app/ArchiveCommands.h"
 #include "app/ExchangeGate.h"
 #include "app/HelpFile.h"
 #include "app/LockKeys.h"
@@ -97,6 +98,16 @@ bool CDataLoggerApp::InitInstance(const CommandLine& commandLine) {
     m_print = std::make_unique<PrintCommands>(m_env.print, *m_doc, *m_view, *m_frame,
                                               *m_env.messageBoxes);
     m_print->Register();
+    if (m_env.recordingSaveDialog == nullptr) {
+        m_qtRecordingSaveDialog = std::make_unique<QtSaveFileDialog>();
+        m_env.recordingSaveDialog = m_qtRecordingSaveDialog.get();
+    }
+    m_archive = std::make_unique<ArchiveCommands>(ArchiveCommands::Services{
+        ArchiveAccess{m_env.userSettings, m_env.archiveVariable, m_env.defaultArchivePath,
+                      m_env.archiveActor},
+        *m_env.messageBoxes, *m_env.recordingSaveDialog, *m_doc, *m_view, *m_frame,
+        [this](std::function<void()> action) { OutsideExchange(std::move(action)); }});
+    m_archive->Register();
 
     if (commandLine.print)
         return RunPrintSwitch(commandLine);
@@ -217,12 +228,13 @@ void CDataLoggerApp::OnDownloadData() {
         m_env.messageBoxes->Show(kDownloadCannotConnectText, MessageIcon::None, MessageButtons::Ok);
         return;
     }
-    QtSaveFileDialog fileDialog;
     EventLoopPause pause;
-    CDownloadDlg dialog(
-        {*usb, *m_env.messageBoxes,
-         m_env.recordingSaveDialog != nullptr ? *m_env.recordingSaveDialog : fileDialog,
-         m_env.loggerPause != nullptr ? *m_env.loggerPause : pause, m_view});
+    DownloadDlgServices services{*usb, *m_env.messageBoxes, *m_env.recordingSaveDialog,
+                                 m_env.loggerPause != nullptr ? *m_env.loggerPause : pause, m_view};
+    services.saved = [this](std::vector<std::uint8_t> bytes, const std::string& path) {
+        m_archive->OnDownloadSaved(std::move(bytes), path);
+    };
+    CDownloadDlg dialog(std::move(services));
     dialog.exec();
 }
 

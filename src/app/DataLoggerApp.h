@@ -4,6 +4,7 @@
 #include "app/AboutDlg.h"
 #include "app/CommandLine.h"
 #include "app/PrintCommands.h"
+#include "archive/Archive.h"
 #include "platform/CivilTime.h"
 
 #include <QSettings>
@@ -12,7 +13,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
+class ArchiveCommands;
 class CDataLoggerDoc;
 class Clock;
 class UsbLibrary;
@@ -59,6 +63,13 @@ struct AppEnvironment {
     PrintEnvironment print; // print dialogs and printers; empty: Qt's and the system's
     // Where the status bar learns the lock keys' state; empty: the window system's.
     std::function<std::unique_ptr<LockKeySource>()> lockKeys;
+    // The run archive (its settings live in userSettings): $TERMIX_ARCHIVE (empty: from the
+    // environment), the archive when nothing chooses one (empty: DefaultArchivePath()), and
+    // who adds (empty: this user and host, the system clock). Its window saves runs to files
+    // through recordingSaveDialog.
+    std::function<std::optional<std::string>()> archiveVariable;
+    std::string defaultArchivePath;
+    std::function<ArchiveActor()> archiveActor;
 };
 
 // The application object: one document, one main frame with its view, the application's own
@@ -94,6 +105,8 @@ public:
     // The statistics window for the shown samples, opened or brought to the front.
     void OnStatistics();
     StatisticsWindow* Statistics() { return m_statistics; }
+    // File → "Добавить в архив", "Архив..." and the archive's part of a download.
+    ArchiveCommands& Archiving() { return *m_archive; }
 
     CDataLoggerDoc& Document() { return *m_doc; }
     CMainFrame* MainFrame() { return m_frame.get(); }
@@ -127,4 +140,7 @@ private:
     SystemClock m_systemClock;
     std::unique_ptr<SaveAsDialog> m_qtSaveDialog;
     StatisticsWindow* m_statistics = nullptr; // owned by the frame
+    std::unique_ptr<SaveFileDialog> m_qtRecordingSaveDialog;
+    // Last: its work in progress is waited for before anything it reports to goes.
+    std::unique_ptr<ArchiveCommands> m_archive;
 };

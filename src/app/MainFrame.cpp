@@ -37,6 +37,8 @@ constexpr CommandStrings kCommandStrings[] = {
      "Статистика показанных значений: минимум, максимум, средняя кинетическая температура, "
      "выходы за границы",
      "Статистика"},
+    {ID_ARCHIVE_ADD, "Добавить открытую запись в архив", "Добавить в архив"},
+    {ID_ARCHIVE_WINDOW, "Записи архива: поиск, открытие, сохранение в файл", "Архив"},
     {ID_ZOOM_OUT, "Уменишить", "Уменишить"},
     {ID_ZOOM_IN, "Увеличить", "Увеличить"},
 };
@@ -159,6 +161,9 @@ void CMainFrame::BuildMenus() {
     m_recentPlaceholder = m_actions[ID_FILE_MRU_FILE1];
     m_fileMenu->addSeparator();
     add(m_fileMenu, ID_APP_EXIT, "В&ыход");
+    m_fileMenu->addSeparator();
+    add(m_fileMenu, ID_ARCHIVE_ADD, "&Добавить в архив");
+    add(m_fileMenu, ID_ARCHIVE_WINDOW, "Ар&хив...");
 
     QMenu* view = bar->addMenu(QStringLiteral("&Просмотр"));
     add(view, ID_VIEW_TOOLBAR, "&Панель инструментов");
@@ -251,6 +256,12 @@ void CMainFrame::BuildStatusBar() {
         bar->addPermanentWidget(pane);
         m_lockPanes.push_back(pane);
     }
+    // Beside the message pane, so that no menu prompt hides it for good.
+    m_notice = new QLabel(bar);
+    m_notice->setObjectName(QStringLiteral("noticePane"));
+    m_notice->setAccessibleName(QStringLiteral("Сообщение"));
+    m_notice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    bar->addWidget(m_notice, 2);
     UpdateLockKeyPanes();
 }
 
@@ -282,6 +293,15 @@ void CMainFrame::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         UpdateLockKeyPanes();
     QMainWindow::changeEvent(event);
+}
+
+void CMainFrame::ShowNotice(const QString& text) {
+    m_notice->setText(text);
+    m_notice->setToolTip(text);
+}
+
+QString CMainFrame::Notice() const {
+    return m_notice->text();
 }
 
 void CMainFrame::SetView(CDataLoggerView* view) {

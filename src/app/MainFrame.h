@@ -64,6 +64,10 @@ public:
     // one that is off an empty pane; where the source cannot tell, the names stay grey.
     void SetLockKeySource(std::unique_ptr<LockKeySource> source);
     void UpdateLockKeyPanes();
+    // A note in the status bar that stays until the next one (e.g. an archive that could not
+    // take a download); empty clears it.
+    void ShowNotice(const QString& text);
+    QString Notice() const;
 
     QToolBar* ToolBar() const { return m_toolBar; }
     QMenu* FileMenu() const { return m_fileMenu; }
@@ -91,6 +95,7 @@ private:
     QMenu* m_fileMenu = nullptr;
     QToolBar* m_toolBar = nullptr;
     CDataLoggerView* m_view = nullptr;
+    QLabel* m_notice = nullptr;
     std::function<void(const QString&)> m_dropHandler;
     std::unique_ptr<LockKeySource> m_lockKeys;
     std::vector<QLabel*> m_lockPanes; // CAP, NUM, SCRL

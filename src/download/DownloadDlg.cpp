@@ -32,7 +32,7 @@ QPushButton* MakeButton(const char* text, int id, QWidget* parent) {
 CDownloadDlg::CDownloadDlg(DownloadDlgServices services, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       m_boxes(services.boxes), m_saveDialog(services.saveDialog), m_chart(services.chart),
-      m_pProgressDlg(new CProgressDlg(this, services.chart)),
+      m_saved(std::move(services.saved)), m_pProgressDlg(new CProgressDlg(this, services.chart)),
       m_link(services.usb, services.boxes, services.pause, *m_pProgressDlg, services.timeouts),
       m_strStatus(QString::fromUtf8(kDownloadReadyText)) {
     setProperty("dialogId", kDialogId);
@@ -156,6 +156,8 @@ bool CDownloadDlg::SaveRecording() {
     }
     m_bUnsaved = false;
     m_strSavedName = std::filesystem::path(path).filename().string();
+    if (m_saved)
+        m_saved(EncodeRecording(*m_run), path);
     return true;
 }
 

@@ -8,8 +8,11 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 class CDataLoggerView;
 class CProgressDlg;
@@ -30,6 +33,9 @@ struct DownloadDlgServices {
     // window stands over it. None: the run is shown nowhere.
     CDataLoggerView* chart = nullptr;
     LinkTimeouts timeouts{};
+    // Told of every file the run was saved to, with the file's exact bytes, right after it was
+    // written; must return at once (the archive takes the run on a thread of its own).
+    std::function<void(std::vector<std::uint8_t> bytes, const std::string& path)> saved{};
 };
 
 // The download dialog: "Загрузка" reads the run from the logger and offers to save it at once,
@@ -83,6 +89,7 @@ private:
     MessageBoxes& m_boxes;
     SaveFileDialog& m_saveDialog;
     QPointer<CDataLoggerView> m_chart;
+    std::function<void(std::vector<std::uint8_t>, const std::string&)> m_saved;
     CProgressDlg* m_pProgressDlg; // a child window; made before the link, which uses it
     CLoggerLinkDlg m_link;
     std::optional<Recording> m_run;

@@ -40,4 +40,6 @@ enum CommandId : int {
     ID_VIEW_ALL = 32832,
     // Added after the original set.
     ID_VIEW_STATISTICS = 33000,
+    ID_ARCHIVE_ADD = 33001,
+    ID_ARCHIVE_WINDOW = 33002,
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AppFixture.h"
 
+#include "archive/ArchiveSettings.h"
 #include "recording/RecordingFile.h"
 #include "support/ConfigBuilder.h"
 
@@ -73,6 +74,12 @@ AppEnvironment AppFixture::Environment() {
         return std::make_unique<QSettings>(recentFile, QSettings::IniFormat);
     };
     env.settingsFile = dir / "loggerconfig.ini";
+    // The archive too stays in the test's folder, whatever the environment says.
+    env.archiveVariable = [] { return std::optional<std::string>(); };
+    env.defaultArchivePath = ArchivePath();
+    env.archiveActor = [] {
+        return ArchiveActor{"tester", "bench", [] { return std::string("2024-05-01T12:00:00Z"); }};
+    };
     env.executableFolder = QString::fromStdString(dir.Path().string());
     env.print.dialogs = &printDialogs;
     env.print.printSystem = &printSystem;
@@ -87,6 +94,22 @@ AppEnvironment AppFixture::Environment() {
         return printer;
     };
     return env;
+}
+
+std::string AppFixture::ArchivePath() const {
+    return (dir / "archive.sqlite").string();
+}
+
+void AppFixture::StoreArchiveSettings(const ArchiveSettings& archive) {
+    QSettings file(QString::fromStdString((dir / "recent.conf").string()), QSettings::IniFormat);
+    WriteArchiveSettings(file, archive);
+}
+
+std::unique_ptr<Archive> AppFixture::OpenArchive() const {
+    ArchiveResult<std::unique_ptr<Archive>> opened =
+        Archive::Open(*ParseArchiveLocation(ArchivePath()), {"tester", "bench", nullptr});
+    EXPECT_TRUE(opened.Ok()) << (opened.error ? opened.error->message : "");
+    return opened.Ok() ? std::move(*opened.value) : nullptr;
 }
 
 bool AppFixture::Start(const QStringList& arguments) {

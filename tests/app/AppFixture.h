@@ -3,6 +3,7 @@
 
 #include "app/DataLoggerApp.h"
 #include "app/OpenFileDialog.h"
+#include "archive/ArchiveSettings.h"
 #include "chart/ChartPrinting.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/TempDir.h"
@@ -62,6 +63,11 @@ std::string WriteRecording(const std::filesystem::path& path, int n);
 class AppFixture : public ::testing::Test {
 protected:
     AppEnvironment Environment();
+    // The archive the application uses unless its settings name another.
+    std::string ArchivePath() const;
+    void StoreArchiveSettings(const ArchiveSettings& archive);
+    std::unique_ptr<Archive> OpenArchive() const;
+
     // Builds the application and runs its start-up with these arguments (program name first).
     bool Start(const QStringList& arguments = {QStringLiteral("termix")});
 

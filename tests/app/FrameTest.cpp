@@ -61,6 +61,9 @@ TEST_F(FrameTest, MenuBarHasEveryItemInOrderWithItsText) {
         U("57616 Последние файлы"),
         U("-"),
         U("57665 В&ыход"),
+        U("-"), // what was added after the original menu
+        U("33001 &Добавить в архив"),
+        U("33002 Ар&хив..."),
         U("<"),
         U("> &Просмотр"),
         U("59392 &Панель инструментов"),
@@ -107,8 +110,8 @@ TEST_F(FrameTest, MenuBarHasEveryItemInOrderWithItsText) {
 TEST_F(FrameTest, CommandsWithoutAHandlerAreDisabledAndTheRestEnabled) {
     ASSERT_TRUE(Start());
     CMainFrame* frame = app->MainFrame();
-    // Statistics wait for a recording.
-    const std::set<int> disabled{ID_ZOOM_IN, ID_FILE_MRU_FILE1, ID_VIEW_STATISTICS};
+    // Statistics and the archive's adding wait for a recording.
+    const std::set<int> disabled{ID_ZOOM_IN, ID_FILE_MRU_FILE1, ID_VIEW_STATISTICS, ID_ARCHIVE_ADD};
     for (QAction* action : frame->findChildren<QAction*>()) {
         const QVariant id = action->property("commandId");
         if (!id.isValid())

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "archiveui/ArchiveAccess.h"
+#include "recording/RecordingFile.h"
+
+#include <QPointer>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class ArchiveWindow;
+class BackgroundWork;
+class CDataLoggerDoc;
+class CDataLoggerView;
+class CMainFrame;
+class MessageBoxes;
+class SaveFileDialog;
+
+// The bytes File → "Добавить в архив" keeps: the file the recording was read from when it
+// still holds what the chart shows, else the recording written out as a file would be.
+struct RecordingBytes {
+    std::vector<std::uint8_t> bytes;
+    std::string sourcePath; // empty when the bytes are not a file's
+};
+RecordingBytes BytesOfShownRecording(const CDataLoggerDoc& doc);
+
+// The archive's commands in the main window: File → "Добавить в архив" and "Архив...", and a
+// downloaded run taken into the archive once its file is saved. Archive work that waits for
+// nobody runs off the GUI thread; its owner here waits for it at the end.
+class ArchiveCommands final {
+public:
+    struct Services {
+        ArchiveAccess access;
+        MessageBoxes& boxes;
+        SaveFileDialog& saveDialog; // the archive window's "Сохранить как файл"
+        CDataLoggerDoc& doc;
+        CDataLoggerView& view;
+        CMainFrame& frame;
+        // Runs what replaces the document now, or after a running exchange with the logger.
+        std::function<void(std::function<void()>)> outsideExchange;
+    };
+
+    explicit ArchiveCommands(Services services);
+    ~ArchiveCommands();
+    ArchiveCommands(const ArchiveCommands&) = delete;
+    ArchiveCommands& operator=(const ArchiveCommands&) = delete;
+
+    // Puts the commands on the File menu's items.
+    void Register();
+
+    void OnAddToArchive();
+    void OnArchiveWindow();
+    // A download's file was saved: unless the settings say no, its run goes into the archive;
+    // a failure is one note in the status bar.
+    void OnDownloadSaved(std::vector<std::uint8_t> bytes, const std::string& path);
+
+    ArchiveWindow* Window() const;
+    // Archive work under way, not yet reported.
+    int Pending() const;
+
+private:
+    Services m_services;
+    QPointer<ArchiveWindow> m_window; // owned by the frame
+    std::unique_ptr<BackgroundWork> m_work;
+};
+
+// File → "Добавить в архив". %1: the archive, %2: the run's number.
+inline constexpr const char* kArchiveAddedText = "Запись добавлена в архив %1 под номером %2.";
+inline constexpr const char* kArchiveAlreadyThereText =
+    "Эта запись уже есть в архиве %1 под номером %2.";
