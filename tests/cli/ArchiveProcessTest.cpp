@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Real termix-cli processes sharing one archive: at once, and killed in the middle of adding.
 #include "ArchiveTestSupport.h"
+#include "archive/ArchiveSettings.h"
 #include "support/ChildProcess.h"
 
 #include <QJsonArray>
@@ -61,7 +62,8 @@ protected:
         return added;
     }
 
-    // Four processes, each adding its own batch at the same time.
+    // Four processes, each adding its own batch, and the window's download hook in this
+    // process adding a fifth, all at the same time.
     void FourAddersAtOnce(const std::string& archive) {
         // The archive exists before they start, as a team's does.
         ASSERT_EQ(Cli({"archive", "list", "--archive", archive}).exitCode, 0);
@@ -75,14 +77,31 @@ protected:
             args.insert(args.end(), batch.begin(), batch.end());
             adders.push_back(std::async(std::launch::async, [this, args] { return Cli(args); }));
         }
+        const auto where = ParseArchiveLocation(archive);
+        ASSERT_TRUE(where);
+        std::vector<std::vector<std::uint8_t>> downloads;
+        for (int i = 0; i < 15; ++i) {
+            downloads.push_back(RunBytes("Камера 5", 5000 + i));
+        }
+        auto window = std::async(std::launch::async, [&] {
+            std::vector<std::string> warnings;
+            for (std::size_t i = 0; i < downloads.size(); ++i) {
+                const std::string saved = (m_dir / ("download-" + std::to_string(i))).string();
+                if (auto warning =
+                        ArchiveDownloadedRun(*where, CurrentActor(), downloads[i], saved))
+                    warnings.push_back(*warning);
+            }
+            return warnings;
+        });
         for (auto& adder : adders) {
             const Ran ran = adder.get();
             EXPECT_EQ(ran.exitCode, 0) << ran.err;
             EXPECT_EQ(ran.err, "");
             EXPECT_EQ(ran.err.find("locked"), std::string::npos) << ran.err;
         }
-        EXPECT_EQ(VerifiedRuns(archive).size(), 60U);
-        EXPECT_EQ(AddedEvents(archive), 60);
+        EXPECT_EQ(window.get(), std::vector<std::string>());
+        EXPECT_EQ(VerifiedRuns(archive).size(), 75U);
+        EXPECT_EQ(AddedEvents(archive), 75);
     }
 
     TempDir m_dir;
