@@ -3,12 +3,14 @@
 # termix-cli archive list with a filter over an archive of 10,000 runs, whole process, as a
 # user at a terminal waits for it. Target: at most 50 ms.
 #
-#   bench/archive_list.sh [RUNS [COUNT]]   (default 20 runs over 10,000 runs; build with the
-#                                          default preset)
+#   bench/archive_list.sh [RUNS [COUNT [SAMPLES]]]   (default 20 runs over 10,000 runs of 288
+#                                                    samples; 32767 samples fills a logger;
+#                                                    build with the default preset)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-20}
 count=${2:-10000}
+samples=${3:-288}
 build=$root/build/default
 cli=$build/src/cli/termix-cli
 maker=$build/bench/make_archive
@@ -20,8 +22,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 archive=$work/archive.sqlite
 start=$(date +%s%N)
-"$maker" "$archive" "$count"
-echo "archive of $count runs made in $((($(date +%s%N) - start) / 1000000)) ms"
+"$maker" "$archive" "$count" "$samples"
+echo "archive of $count runs of $samples samples ($(du -m "$archive" | cut -f1) MB) made in $((($(date +%s%N) - start) / 1000000)) ms"
 export XDG_CONFIG_HOME=$work/config TERMIX_ARCHIVE=$archive # the user's settings untouched
 
 filter=(--logger "камера 3" --from 2022-06-01 --to 2022-12-31 --excursions)

@@ -244,15 +244,13 @@ ArchiveResult<AddOutcome> SqlArchive::Add(std::span<const std::uint8_t> rec0Byte
     }
     QSqlQuery query(Db());
     query.prepare(
-        "INSERT INTO runs (sha256, bytes, logger_name, logger_fold, place, place_fold,"
+        "INSERT INTO runs (sha256, logger_name, logger_fold, place, place_fold,"
         " first_sample_time, last_sample_time, period_sec, sample_count, unit, low_limit,"
         " high_limit, min_temp, max_temp, mean_temp, mkt, time_above_sec, time_below_sec,"
         " excursion_count, first_alarm_time, added_at, added_by, added_on_host, source_path)"
-        " VALUES (?, ?, ?, ?, '', '', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+        " VALUES (?, ?, ?, '', '', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
         " ON CONFLICT (sha256) DO NOTHING");
     query.addBindValue(Q(sha256));
-    query.addBindValue(QByteArray(reinterpret_cast<const char*>(rec0Bytes.data()),
-                                  static_cast<qsizetype>(rec0Bytes.size())));
     query.addBindValue(Q(run.loggerName));
     query.addBindValue(Q(FoldedForSearch(run.loggerName)));
     query.addBindValue(Nullable(run.firstSampleTime));
@@ -286,6 +284,15 @@ ArchiveResult<AddOutcome> SqlArchive::Add(std::span<const std::uint8_t> rec0Byte
     }
     outcome.runId = query.value(0).toLongLong();
     query.finish();
+    if (!outcome.alreadyThere) {
+        query.prepare("INSERT INTO run_bytes (run_id, bytes) VALUES (?, ?)");
+        query.addBindValue(static_cast<qlonglong>(outcome.runId));
+        query.addBindValue(QByteArray(reinterpret_cast<const char*>(rec0Bytes.data()),
+                                      static_cast<qsizetype>(rec0Bytes.size())));
+        if (!query.exec()) {
+            return AbortWrite<AddOutcome>(query.lastError());
+        }
+    }
 
     ArchiveEvent event;
     event.kind = ArchiveEventKind::Added;
@@ -300,6 +307,10 @@ ArchiveResult<AddOutcome> SqlArchive::Add(std::span<const std::uint8_t> rec0Byte
     return Success(outcome);
 }
 
+constexpr const char* kBytesChanged = "её байты не совпадают с её SHA-256";
+constexpr const char* kBytesMissing = "её байтов нет в архиве";
+
+// What listing and finding read: everything but the bytes.
 constexpr const char* kRunColumns =
     "id, sha256, logger_name, place, first_sample_time, last_sample_time, period_sec,"
     " sample_count, unit, low_limit, high_limit, min_temp, max_temp, mean_temp, mkt,"
@@ -399,7 +410,8 @@ ArchiveResult<ArchivedRun> SqlArchive::Find(std::int64_t runId) {
 
 ArchiveResult<std::vector<std::uint8_t>> SqlArchive::Bytes(std::int64_t runId) {
     QSqlQuery query(Db());
-    query.prepare("SELECT bytes, sha256 FROM runs WHERE id = ?");
+    query.prepare("SELECT run_bytes.bytes, runs.sha256 FROM runs"
+                  " LEFT JOIN run_bytes ON run_bytes.run_id = runs.id WHERE runs.id = ?");
     query.addBindValue(static_cast<qlonglong>(runId));
     if (!query.exec()) {
         return Failure<std::vector<std::uint8_t>>(ReadFailed(query.lastError()));
@@ -407,14 +419,19 @@ ArchiveResult<std::vector<std::uint8_t>> SqlArchive::Bytes(std::int64_t runId) {
     if (!query.next()) {
         return Failure<std::vector<std::uint8_t>>(NotFoundError(runId));
     }
+    const auto damaged = [&](const std::string& why) {
+        return Failure<std::vector<std::uint8_t>>(
+            Fail(ArchiveErrorKind::Damaged, "Запись № " + std::to_string(runId) + " в архиве " +
+                                                Quoted(m_name) + " повреждена: " + why + "."));
+    };
+    if (query.value(0).isNull()) {
+        return damaged(kBytesMissing);
+    }
     const QByteArray stored = query.value(0).toByteArray();
     std::vector<std::uint8_t> bytes(stored.begin(), stored.end());
     // Bytes that are no longer what was archived are never handed out as the run.
     if (Sha256Hex(bytes) != query.value(1).toString().toStdString()) {
-        return Failure<std::vector<std::uint8_t>>(
-            Fail(ArchiveErrorKind::Damaged, "Запись № " + std::to_string(runId) + " в архиве " +
-                                                Quoted(m_name) +
-                                                " повреждена: её байты не совпадают с SHA-256."));
+        return damaged(kBytesChanged);
     }
     return Success(std::move(bytes));
 }
@@ -593,18 +610,23 @@ ArchiveResult<VerifyReport> SqlArchive::Verify() {
     }
     // Runs one at a time, so a large archive is checked in little memory.
     std::map<std::int64_t, std::string> runHashes;
-    if (!query.exec("SELECT id, sha256, bytes FROM runs ORDER BY id")) {
+    if (!query.exec("SELECT runs.id, runs.sha256, run_bytes.bytes FROM runs"
+                    " LEFT JOIN run_bytes ON run_bytes.run_id = runs.id ORDER BY runs.id")) {
         return fail(query.lastError());
     }
     while (query.next()) {
         const std::int64_t id = query.value(0).toLongLong();
         const std::string sha256 = query.value(1).toString().toStdString();
-        const QByteArray bytes = query.value(2).toByteArray();
         runHashes[id] = sha256;
         ++report.runsChecked;
+        if (query.value(2).isNull()) {
+            brokenRun(id, kBytesMissing);
+            continue;
+        }
+        const QByteArray bytes = query.value(2).toByteArray();
         if (Sha256Hex(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                 static_cast<std::size_t>(bytes.size()))) != sha256) {
-            brokenRun(id, "её байты не совпадают с её SHA-256");
+            brokenRun(id, kBytesChanged);
         }
     }
     std::set<std::int64_t> runsAdded;

@@ -106,15 +106,16 @@ ArchiveBackend::~ArchiveBackend() {
     }
 }
 
-bool ArchiveBackend::Tamper(const QString& sql, const QVariantList& values) {
-    if (m_kind == Kind::Sqlite) {
-        return RunSql(
-            m_location,
-            {"DROP TRIGGER IF EXISTS events_no_update", "DROP TRIGGER IF EXISTS events_no_delete",
-             "DROP TRIGGER IF EXISTS runs_no_update", "DROP TRIGGER IF EXISTS runs_no_delete", sql},
-            values);
-    }
-    return RunSql(m_location, {"SET session_replication_role = replica", sql}, values);
+bool ArchiveBackend::Tamper(const QStringList& statements, const QVariantList& values) {
+    const QStringList guardsAside = m_kind == Kind::Sqlite
+                                        ? QStringList{"DROP TRIGGER IF EXISTS events_no_update",
+                                                      "DROP TRIGGER IF EXISTS events_no_delete",
+                                                      "DROP TRIGGER IF EXISTS runs_no_update",
+                                                      "DROP TRIGGER IF EXISTS runs_no_delete",
+                                                      "DROP TRIGGER IF EXISTS run_bytes_no_update",
+                                                      "DROP TRIGGER IF EXISTS run_bytes_no_delete"}
+                                        : QStringList{"SET session_replication_role = replica"};
+    return RunSql(m_location, guardsAside + statements, values);
 }
 
 bool ArchiveBackend::Sql(const QString& sql, const QVariantList& values) {

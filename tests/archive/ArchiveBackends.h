@@ -6,6 +6,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <functional>
 #include <gtest/gtest.h>
@@ -28,8 +29,9 @@ public:
     Kind BackendKind() const { return m_kind; }
     const TempDir& Folder() const { return m_folder; }
 
-    // Raw SQL behind the archive's back, with its guards set aside (as a superuser may).
-    bool Tamper(const QString& sql, const QVariantList& values = {});
+    // Raw SQL behind the archive's back, with its guards set aside (as a superuser may); the
+    // values are bound to the last statement.
+    bool Tamper(const QStringList& statements, const QVariantList& values = {});
     // Raw SQL as any other client would send it: the guards hold.
     bool Sql(const QString& sql, const QVariantList& values = {});
 

@@ -2,8 +2,13 @@
 // The event chain, what verify finds, the guards, migration and adders at once.
 #include "ArchiveBackends.h"
 #include "archive/ArchiveSchema.h"
+#include "archive/EventChain.h"
+#include "recording/RecordingFile.h"
+#include "support/ConfigBuilder.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
+#include <random>
 #include <thread>
 
 namespace {
@@ -68,23 +73,53 @@ TEST_P(ArchiveChainTest, NotesOnlyWhatHasNoChangeOfItsOwn) {
 // A change made behind the archive's back, and the run and event verify must name.
 struct Tampering {
     const char* name;
-    const char* sql;
-    bool bindChangedBytes; // the run's bytes with one byte changed are bound first
+    QStringList sql;
+    bool bindChangedBytes; // the run's bytes with one byte changed are bound to the last
+    bool bytesDamaged;     // the broken run's bytes are no longer handed out
     std::optional<std::int64_t> brokenRun;
     std::optional<std::int64_t> brokenEvent;
 };
 
 TEST_P(ArchiveChainTest, VerifyNamesTheFirstChangedRunAndEvent) {
     const Tampering cases[] = {
-        {"a byte of a run", "UPDATE runs SET bytes = ? WHERE id = 2", true, 2, std::nullopt},
-        {"a run and its hash", "UPDATE runs SET bytes = ?, sha256 = 'f00d' WHERE id = 2", true, 2,
+        {"a byte of a run",
+         {"UPDATE run_bytes SET bytes = ? WHERE run_id = 2"},
+         true,
+         true,
+         2,
          std::nullopt},
-        {"an event's detail", "UPDATE events SET detail = '/elsewhere.rec0' WHERE id = 2", false,
-         std::nullopt, 2},
-        {"an event's time", "UPDATE events SET time_utc = '2020-01-01T00:00:00Z' WHERE id = 3",
-         false, std::nullopt, 3},
-        {"an event taken out", "DELETE FROM events WHERE id = 2", false, 2, 3},
-        {"the last event taken out", "DELETE FROM events WHERE id = 4", false, std::nullopt, 3},
+        {"a run and its hash",
+         {"UPDATE runs SET sha256 = 'f00d' WHERE id = 2",
+          "UPDATE run_bytes SET bytes = ? WHERE run_id = 2"},
+         true,
+         true,
+         2,
+         std::nullopt},
+        {"a run's bytes taken out",
+         {"DELETE FROM run_bytes WHERE run_id = 2"},
+         false,
+         true,
+         2,
+         std::nullopt},
+        {"an event's detail",
+         {"UPDATE events SET detail = '/elsewhere.rec0' WHERE id = 2"},
+         false,
+         false,
+         std::nullopt,
+         2},
+        {"an event's time",
+         {"UPDATE events SET time_utc = '2020-01-01T00:00:00Z' WHERE id = 3"},
+         false,
+         false,
+         std::nullopt,
+         3},
+        {"an event taken out", {"DELETE FROM events WHERE id = 2"}, false, false, 2, 3},
+        {"the last event taken out",
+         {"DELETE FROM events WHERE id = 4"},
+         false,
+         false,
+         std::nullopt,
+         3},
     };
     for (const Tampering& c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,7 +146,7 @@ TEST_P(ArchiveChainTest, VerifyNamesTheFirstChangedRunAndEvent) {
         EXPECT_EQ(report.value->firstBrokenRun, c.brokenRun) << report.value->detail;
         EXPECT_EQ(report.value->firstBrokenEvent, c.brokenEvent) << report.value->detail;
         EXPECT_NE(report.value->detail.find(archive->DisplayName()), std::string::npos);
-        if (c.bindChangedBytes) {
+        if (c.bytesDamaged) {
             const auto stored = archive->Bytes(*c.brokenRun);
             ASSERT_FALSE(stored.Ok());
             EXPECT_EQ(stored.error->kind, ArchiveErrorKind::Damaged);
@@ -125,8 +160,10 @@ TEST_P(ArchiveChainTest, TheDatabaseRefusesToChangeEventsAndBytes) {
     AddRun(*archive, RunBytes("A", 30));
     EXPECT_FALSE(m_backend->Sql("UPDATE events SET detail = 'x'"));
     EXPECT_FALSE(m_backend->Sql("DELETE FROM events"));
-    EXPECT_FALSE(m_backend->Sql("UPDATE runs SET bytes = ?", {QByteArray("TVX")}));
+    EXPECT_FALSE(m_backend->Sql("UPDATE run_bytes SET bytes = ?", {QByteArray("TVX")}));
+    EXPECT_FALSE(m_backend->Sql("DELETE FROM run_bytes"));
     EXPECT_FALSE(m_backend->Sql("UPDATE runs SET sha256 = 'x'"));
+    EXPECT_FALSE(m_backend->Sql("UPDATE runs SET id = 7"));
     EXPECT_FALSE(m_backend->Sql("DELETE FROM runs"));
     EXPECT_TRUE(m_backend->Sql("UPDATE runs SET place = 'allowed'"));
     const auto report = archive->Verify();
@@ -136,16 +173,23 @@ TEST_P(ArchiveChainTest, TheDatabaseRefusesToChangeEventsAndBytes) {
 
 TEST_P(ArchiveChainTest, AnOlderArchiveIsMigratedInPlace) {
     const SqlDialect dialect = IsSqlite() ? SqlDialect::Sqlite : SqlDialect::Postgres;
+    const auto bytes = RunBytes("Камера Север", 3);
     ASSERT_TRUE(WithDatabase(m_backend->Location(), [&](QSqlDatabase& db) {
         const auto failed = UpgradeArchiveSchema(db, dialect, 0, 1);
         EXPECT_FALSE(failed) << failed->toStdString();
         QSqlQuery insert(db);
-        insert.prepare("INSERT INTO runs (sha256, bytes, logger_name, place, period_sec,"
+        insert.prepare("INSERT INTO runs (sha256, logger_name, place, period_sec,"
                        " sample_count, unit, time_above_sec, time_below_sec, excursion_count,"
                        " added_at, added_by, added_on_host, source_path) VALUES"
-                       " ('abc', ?, 'Камера Север', 'Полка ВЕРХ', 60, 0, 0, 0, 0, 0, 't',"
+                       " (?, 'Камера Север', 'Полка ВЕРХ', 60, 3, 0, 0, 0, 0, 't',"
                        " 'u', 'h', '/p')");
-        insert.addBindValue(QByteArray("TVX"));
+        insert.addBindValue(QString::fromStdString(Sha256Hex(bytes)));
+        if (!insert.exec()) {
+            return false;
+        }
+        insert.prepare("INSERT INTO run_bytes (run_id, bytes) SELECT id, ? FROM runs");
+        insert.addBindValue(QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                       static_cast<qsizetype>(bytes.size())));
         return insert.exec();
     }));
     auto archive = OpenArchive();
@@ -157,10 +201,59 @@ TEST_P(ArchiveChainTest, AnOlderArchiveIsMigratedInPlace) {
     ASSERT_TRUE(listed.Ok()) << listed.error->message;
     ASSERT_EQ(listed.value->size(), 1U);
     EXPECT_EQ(listed.value->front().loggerName, "Камера Север");
+    const auto stored = archive->Bytes(listed.value->front().id);
+    ASSERT_TRUE(stored.Ok()) << stored.error->message;
+    EXPECT_EQ(*stored.value, bytes);
     ASSERT_TRUE(RunSql(m_backend->Location(),
                        {"SELECT 1 FROM archive_meta WHERE key = 'schema_version' AND value = '" +
                         QString::number(kArchiveSchemaVersion) + "'"}));
     EXPECT_TRUE(archive->Add(RunBytes("New", 3), "/n.rec0").Ok());
+}
+
+// Listing reads the runs table alone: it must stay small however large the runs are.
+TEST_P(ArchiveChainTest, ARunsBytesAreKeptApartFromWhatListingReads) {
+    auto archive = OpenArchive();
+    ASSERT_TRUE(archive);
+    constexpr int kRuns = 4;
+    constexpr int kFullRun = 32767;
+    std::mt19937 noise(1); // samples no back end can compress
+    for (int i = 0; i < kRuns; ++i) {
+        Recording run;
+        run.config = ConfigBuilder()
+                         .Name("Камера " + std::to_string(i))
+                         .Count(kFullRun)
+                         .Points(kFullRun)
+                         .Period(60);
+        for (int s = 0; s < kFullRun; ++s) {
+            run.samples.push_back(static_cast<std::int16_t>(noise() % 400));
+        }
+        AddRun(*archive, EncodeRecording(run));
+    }
+    // Bytes on disk of each table, with PostgreSQL's out-of-line storage of it.
+    const QString sizeOf = IsSqlite() ? "SELECT sum(pgsize) FROM dbstat WHERE name = '%1'"
+                                      : "SELECT pg_table_size('%1')";
+    const auto tableSize = [&](const QString& table) {
+        qlonglong size = -1;
+        EXPECT_TRUE(WithDatabase(m_backend->Location(), [&](QSqlDatabase& db) {
+            QSqlQuery query(db);
+            if (!query.exec(sizeOf.arg(table)) || !query.next()) {
+                ADD_FAILURE() << query.lastError().text().toStdString();
+                return false;
+            }
+            size = query.value(0).toLongLong();
+            return true;
+        }));
+        return size;
+    };
+    const qlonglong allBytes = qlonglong{kRuns} * 2 * kFullRun;
+    EXPECT_LT(tableSize("runs"), allBytes / 8);
+    EXPECT_GE(tableSize("run_bytes"), allBytes);
+    RunFilter filter;
+    filter.loggerContains = "камера 2";
+    const auto listed = archive->List(filter);
+    ASSERT_TRUE(listed.Ok()) << listed.error->message;
+    ASSERT_EQ(listed.value->size(), 1U);
+    EXPECT_EQ(listed.value->front().sampleCount, kFullRun);
 }
 
 TEST_P(ArchiveChainTest, ArchivesOnSeveralThreadsLoseNothing) {

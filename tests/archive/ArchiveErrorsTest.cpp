@@ -42,8 +42,8 @@ TEST_P(ArchiveErrorsTest, ADatabaseOfSomethingElseIsLeftAlone) {
 
 TEST_P(ArchiveErrorsTest, ANewerArchiveIsRefused) {
     ASSERT_TRUE(OpenArchive());
-    ASSERT_TRUE(m_backend->Tamper("UPDATE archive_meta SET value = '99'"
-                                  " WHERE key = 'schema_version'"));
+    ASSERT_TRUE(m_backend->Tamper({"UPDATE archive_meta SET value = '99'"
+                                   " WHERE key = 'schema_version'"}));
     const auto opened = Archive::Open(m_backend->Location(), TestActor());
     ASSERT_FALSE(opened.Ok());
     EXPECT_EQ(opened.error->kind, ArchiveErrorKind::NewerSchema);
@@ -214,12 +214,11 @@ TEST(ArchivePostgresErrors, AConnectionDroppedMidAddLeavesNoRun) {
         // taking the chain, until this connection decides.
         QSqlQuery hold(db);
         EXPECT_TRUE(hold.exec("BEGIN"));
-        hold.prepare("INSERT INTO runs (sha256, bytes, logger_name, period_sec, sample_count,"
+        hold.prepare("INSERT INTO runs (sha256, logger_name, period_sec, sample_count,"
                      " unit, time_above_sec, time_below_sec, excursion_count, added_at,"
                      " added_by, added_on_host, source_path)"
-                     " VALUES (?, ?, '', 0, 0, 0, 0, 0, 0, '', '', '', '')");
+                     " VALUES (?, '', 0, 0, 0, 0, 0, 0, '', '', '', '')");
         hold.addBindValue(QString::fromStdString(Sha256Hex(bytes)));
-        hold.addBindValue(QByteArray("x"));
         EXPECT_TRUE(hold.exec());
         std::thread adder([&] {
             auto opened = Archive::Open(backend.Location(), TestActor());

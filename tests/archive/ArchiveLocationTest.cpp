@@ -61,6 +61,9 @@ TEST(ArchiveLocation, APathIsMadeAbsolute) {
 }
 
 TEST(ArchiveLocation, TheStrongestNonEmptySettingWins) {
+    const std::string dataHome = std::getenv("XDG_DATA_HOME"); // set for every test program
+    const char* home = std::getenv("HOME");
+    const std::string homeBefore = home != nullptr ? home : "";
     ::setenv("XDG_DATA_HOME", "/data/home", 1);
     EXPECT_EQ(DefaultArchivePath(), "/data/home/termix/archive.sqlite");
     EXPECT_EQ(ChooseArchiveSetting("a", "b", "c"), "a");
@@ -70,7 +73,9 @@ TEST(ArchiveLocation, TheStrongestNonEmptySettingWins) {
     ::setenv("XDG_DATA_HOME", "relative", 1);
     ::setenv("HOME", "/home/ann", 1);
     EXPECT_EQ(DefaultArchivePath(), "/home/ann/.local/share/termix/archive.sqlite");
-    ::unsetenv("XDG_DATA_HOME");
+    // The test environment's private data folder, for the tests after this one.
+    ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    ::setenv("HOME", homeBefore.c_str(), 1);
 }
 
 TEST(ArchiveSettingsFile, KeepsItsGroupAndDefaults) {
