@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fcntl.h>
 #include <limits>
@@ -41,8 +41,8 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
 }
 
 std::int16_t ClampToInt16(long long v) {
-    return static_cast<std::int16_t>(std::clamp<long long>(v, std::numeric_limits<std::int16_t>::min(),
-                                                           std::numeric_limits<std::int16_t>::max()));
+    return static_cast<std::int16_t>(std::clamp<long long>(
+        v, std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max()));
 }
 
 // Tenths of °F to tenths of °C, rounded to the nearest tenth (halves away from zero).
@@ -269,9 +269,8 @@ StudyBuild MakeStudy(std::vector<LoadedRun> runs, const StudyOptions& options) {
         limits.lowTenths = TypedTenths(*options.lowLimit);
         limits.highTenths = TypedTenths(*options.highLimit);
     } else if (!ownLimits.empty()) {
-        const bool shared =
-            std::all_of(ownLimits.begin(), ownLimits.end(),
-                        [&](const auto& own) { return own == ownLimits.front(); });
+        const bool shared = std::all_of(ownLimits.begin(), ownLimits.end(),
+                                        [&](const auto& own) { return own == ownLimits.front(); });
         limits.source = shared ? StudyLimits::Source::Shared : StudyLimits::Source::Differing;
         if (shared) {
             limits.lowTenths = ownLimits.front().first;
@@ -286,8 +285,8 @@ ChartWindow WholeStudyWindow(const Study& study) {
     int highest = 0;
     bool any = false;
     for (const StudyRun& run : study.runs) {
-        const auto [lo, hi] = std::minmax_element(run.recording.samples.begin(),
-                                                  run.recording.samples.end());
+        const auto [lo, hi] =
+            std::minmax_element(run.recording.samples.begin(), run.recording.samples.end());
         if (lo == run.recording.samples.end()) {
             continue;
         }
@@ -351,8 +350,7 @@ std::optional<std::pair<int, int>> SamplesWithin(const StudyRun& run, std::int64
     // The first sample at or after fromSec, the last at or before toSec.
     const std::int64_t first =
         std::max<std::int64_t>(1, -FloorDiv(run.startSec - fromSec, run.periodSec) + 1);
-    const std::int64_t last =
-        std::min(count, FloorDiv(toSec - run.startSec, run.periodSec) + 1);
+    const std::int64_t last = std::min(count, FloorDiv(toSec - run.startSec, run.periodSec) + 1);
     if (first > last) {
         return std::nullopt;
     }
@@ -365,10 +363,9 @@ std::string StudyTimeText(const Study& study, std::int64_t sec) {
     }
     const std::int64_t magnitude = sec < 0 ? -sec : sec;
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%s%lld %02lld:%02lld:%02lld", sec < 0 ? "-" : "+",
-                  static_cast<long long>(magnitude / 86400),
-                  static_cast<long long>(magnitude % 86400 / 3600),
-                  static_cast<long long>(magnitude % 3600 / 60),
-                  static_cast<long long>(magnitude % 60));
+    std::snprintf(
+        buf, sizeof buf, "%s%lld %02lld:%02lld:%02lld", sec < 0 ? "-" : "+",
+        static_cast<long long>(magnitude / 86400), static_cast<long long>(magnitude % 86400 / 3600),
+        static_cast<long long>(magnitude % 3600 / 60), static_cast<long long>(magnitude % 60));
     return buf;
 }

@@ -134,8 +134,7 @@ const char* SourceText(StudyLimits::Source source) {
 
 } // namespace
 
-StudyTable MakeStudyTable(const Study& study, const ChartWindow& window,
-                          double activationEnergy) {
+StudyTable MakeStudyTable(const Study& study, const ChartWindow& window, double activationEnergy) {
     StudyTable table;
     std::optional<int> lowestMin;
     std::optional<int> highestMax;
@@ -166,8 +165,9 @@ StudyTable MakeStudyTable(const Study& study, const ChartWindow& window,
             table.coldestByMin = row.run;
             lowestMin = s.minTenths;
         }
-        if (s.mkt && (!table.hottestByMkt ||
-                      *s.mkt > *table.rows[static_cast<std::size_t>(*table.hottestByMkt)].stats->mkt)) {
+        if (s.mkt &&
+            (!table.hottestByMkt ||
+             *s.mkt > *table.rows[static_cast<std::size_t>(*table.hottestByMkt)].stats->mkt)) {
             table.hottestByMkt = row.run;
         }
     }
@@ -246,11 +246,10 @@ std::string StudyCsvBytes(const Study& study, const ChartWindow& window) {
         if (!within) {
             continue;
         }
-        const std::string prefix = std::to_string(i + 1) + "," + CsvCell(run.loggerName) + "," +
-                                   CsvCell(run.place) + ",";
-        out.reserve(out.size() +
-                    static_cast<std::size_t>(within->second - within->first + 1) *
-                        (prefix.size() + 32));
+        const std::string prefix =
+            std::to_string(i + 1) + "," + CsvCell(run.loggerName) + "," + CsvCell(run.place) + ",";
+        out.reserve(out.size() + static_cast<std::size_t>(within->second - within->first + 1) *
+                                     (prefix.size() + 32));
         for (int k = within->first; k <= within->second; ++k) {
             out += prefix;
             out += std::to_string(k);
