@@ -98,6 +98,9 @@ std::optional<std::int64_t> WholePositive(std::string_view s) {
     return v;
 }
 
+// The axis counts seconds in an int, as the chart's window does: some 68 years.
+constexpr std::int64_t kMaxAxisSec = 0x7FFFFFFF;
+
 // Why a run cannot join, or nothing.
 std::string Refusal(const Recording& r, bool alignStarts) {
     if (r.samples.empty()) {
@@ -105,6 +108,9 @@ std::string Refusal(const Recording& r, bool alignStarts) {
     }
     if (r.config.periodSec == 0) {
         return "в записи не указан период измерений";
+    }
+    if (static_cast<std::int64_t>(r.samples.size() - 1) * r.config.periodSec > kMaxAxisSec) {
+        return "запись длиннее, чем вмещает ось времени сравнения";
     }
     if (!alignStarts && !IsValid(SampleTime(r.config, 1))) {
         return "время начала записи не является датой; сравнить ее можно только с "
@@ -256,11 +262,27 @@ StudyBuild MakeStudy(std::vector<LoadedRun> runs, const StudyOptions& options) {
     }
     const std::int64_t originSec =
         firstSeconds.empty() ? 0 : *std::min_element(firstSeconds.begin(), firstSeconds.end());
+    // A run ending beyond what the axis holds lies decades from the earliest (a logger clock
+    // set wrong): it is left out rather than cut short. The earliest run always fits.
+    std::size_t kept = 0;
     for (std::size_t i = 0; i < study.runs.size(); ++i) {
         StudyRun& run = study.runs[i];
         run.startSec = firstSeconds[i] - originSec;
+        if (run.EndSec() > kMaxAxisSec) {
+            build.failures.push_back({run.label, "Запись " + run.label +
+                                                     ": лежит слишком далеко во времени от "
+                                                     "остальных записей."});
+            continue;
+        }
         study.endSec = std::max(study.endSec, run.EndSec());
+        if (kept != i) {
+            ownLimits[kept] = ownLimits[i];
+            study.runs[kept] = std::move(run);
+        }
+        ++kept;
     }
+    study.runs.resize(kept);
+    ownLimits.resize(kept);
 
     // Limits typed for the study win; else the runs' own, when every run has the same.
     StudyLimits& limits = study.limits;

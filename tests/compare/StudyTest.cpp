@@ -85,14 +85,18 @@ TEST(MakeStudy, RunsThatCannotJoinAreNamedAndTheRestCompared) {
     runs.push_back(
         MakeRun({.label = "nodate.rec0", .start = {2024, 2, 30, 0, 0, 0}, .samples = {10}}));
     runs.push_back(MakeRun({.label = "good2.rec0", .samples = {20}}));
+    // 76 years on: beyond what the axis holds in seconds.
+    runs.push_back(MakeRun({.label = "far.rec0", .start = {2100, 1, 1, 0, 0, 0}, .samples = {10}}));
     const StudyBuild build = MakeStudy(std::move(runs), {});
     ASSERT_EQ(build.study.runs.size(), 2U);
     EXPECT_EQ(build.study.runs[0].label, "good1.rec0");
     EXPECT_EQ(build.study.runs[1].label, "good2.rec0");
-    ASSERT_EQ(build.failures.size(), 3U);
+    ASSERT_EQ(build.failures.size(), 4U);
     EXPECT_EQ(build.failures[0].label, "empty.rec0");
     EXPECT_EQ(build.failures[1].label, "noperiod.rec0");
     EXPECT_EQ(build.failures[2].label, "nodate.rec0");
+    EXPECT_EQ(build.failures[3].label, "far.rec0");
+    EXPECT_EQ(build.study.endSec, 0);
     for (const RunFailure& f : build.failures) {
         EXPECT_NE(f.message.find(f.label), std::string::npos) << f.message;
     }
