@@ -224,3 +224,32 @@ TEST(CompareArgs, MomentsAsTyped) {
         EXPECT_FALSE(ParseMoment(bad, false)) << bad;
     }
 }
+
+// The real program: a run among 64 that cannot be read is named, the rest are compared and
+// the CSV written, with exit code 1; the archive is never opened for files alone.
+TEST(CliCompareProcess, SixtyFourRunsWithOneUnreadable) {
+    const TempDir dir;
+    std::vector<std::string> args{"compare"};
+    for (int i = 0; i < kMaxStudyRuns; ++i) {
+        const std::string path = (dir / ("r" + std::to_string(i) + ".rec0")).string();
+        WriteBytes(path, RunOf("R" + std::to_string(i), {static_cast<std::int16_t>(i), 0},
+                               AddSeconds({2024, 3, 1, 8, 0, 0}, i * 60)));
+        args.push_back(path);
+    }
+    const std::string broken = (dir / "broken.rec0").string();
+    WriteAll(broken, std::string("TVX"));
+    args.insert(args.begin() + 10, broken);
+    const std::string csv = (dir / "study.csv").string();
+    args.insert(args.end(), {"-o", csv});
+    const Ran ran = RunProgramWithin(
+        120, TERMIX_CLI_PATH, args,
+        {"HOME=" + dir.Path().string(), "XDG_CONFIG_HOME=" + (dir / "config").string(),
+         "XDG_DATA_HOME=" + (dir / "data").string(), "TERMIX_ARCHIVE="});
+    EXPECT_EQ(ran.exitCode, kExitFailed) << ran.err;
+    EXPECT_EQ(ran.err, "Не сравнивается: " + UnexpectedFormatText(broken) + "\n");
+    EXPECT_EQ(ran.out, "Сравнение записей (64) записано в " + csv + "\n");
+    const std::string text = FileText(csv);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + 2 * kMaxStudyRuns);
+    EXPECT_NE(text.find("\n64,R63,,2,2024-03-01T09:08:00,0.0\n"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir / "data"));
+}
