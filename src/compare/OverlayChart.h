@@ -9,7 +9,6 @@
 #include <QRect>
 #include <QSize>
 #include <Qt>
-
 #include <string>
 #include <vector>
 
