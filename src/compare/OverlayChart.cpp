@@ -11,9 +11,9 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPen>
-#include <QPolygon>
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -115,41 +115,65 @@ std::string UnitText(const Study& study) {
     return study.fahrenheit ? "°F" : "°C";
 }
 
-// The trace of one run: columns as filled strokes, each stretched to reach where the column
-// before it ended, so that dense data needs no lines at all; the joins across empty columns as
-// lines. A dashed pen follows the whole trace as one line so that its pattern runs on.
+// A pen's dashes in pixels, on and off in turn; none for a solid line.
+std::vector<int> DashPixels(const RunPen& run, int width) {
+    std::vector<int> pixels;
+    if (run.style == Qt::SolidLine) {
+        return pixels;
+    }
+    const QPen pen = PenOf(run, width);
+    for (const qreal d : pen.dashPattern()) {
+        pixels.push_back(std::max(1, static_cast<int>(d * width + 0.5)));
+    }
+    if (pixels.size() % 2 != 0) {
+        pixels.push_back(pixels.back());
+    }
+    return pixels;
+}
+
+// Walks lengths along the trace and hands on the parts the dash pattern draws, the pattern
+// running on from one piece of the trace to the next.
+class Dasher {
+public:
+    explicit Dasher(std::vector<int> pattern)
+        : m_pattern(std::move(pattern)), m_left(m_pattern.empty() ? 0 : m_pattern.front()) {}
+
+    template <typename OnPart> void Walk(int length, OnPart on) {
+        if (m_pattern.empty()) {
+            on(0, length);
+            return;
+        }
+        int at = 0;
+        while (at < length) {
+            const int step = std::min(m_left, length - at);
+            if (m_index % 2 == 0) {
+                on(at, at + step);
+            }
+            at += step;
+            m_left -= step;
+            if (m_left == 0) {
+                m_index = (m_index + 1) % m_pattern.size();
+                m_left = m_pattern[m_index];
+            }
+        }
+    }
+
+private:
+    std::vector<int> m_pattern;
+    std::size_t m_index = 0;
+    int m_left = 0;
+};
+
+// The trace of one run: each column a filled stroke, stretched to reach where the column before
+// it ended, so that dense data needs no lines at all; the joins across empty columns as lines.
+// A dashed run is the same cut by its pattern, which runs on along the whole trace: stroking a
+// dashed line through thousands of points costs a hundred times more.
 void DrawRun(QPainter& p, const std::vector<ColumnStroke>& columns, const RunPen& runPen,
              int width) {
-    if (columns.empty()) {
-        return;
-    }
-    const QPen pen = PenOf(runPen, width);
-    if (runPen.style != Qt::SolidLine) {
-        QPolygon points;
-        points.reserve(static_cast<qsizetype>(columns.size() * 4));
-        const auto add = [&](int x, int y) {
-            if (points.isEmpty() || points.constLast() != QPoint(x, y)) {
-                points.append(QPoint(x, y));
-            }
-        };
-        for (const ColumnStroke& c : columns) {
-            add(c.x, c.yFirst);
-            add(c.x, c.yLow);
-            add(c.x, c.yHigh);
-            add(c.x, c.yLast);
-        }
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        if (points.size() == 1) {
-            p.drawPoint(points.first());
-        } else {
-            p.drawPolyline(points);
-        }
-        return;
-    }
     std::vector<QRect> strokes;
     std::vector<QLine> joins;
     strokes.reserve(columns.size());
+    Dasher dasher(DashPixels(runPen, width));
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const ColumnStroke& c = columns[i];
         int low = c.yLow;
@@ -158,15 +182,23 @@ void DrawRun(QPainter& p, const std::vector<ColumnStroke>& columns, const RunPen
             low = std::min(low, columns[i - 1].yLast);
             high = std::max(high, columns[i - 1].yLast);
         } else if (i > 0) {
-            joins.emplace_back(columns[i - 1].x, columns[i - 1].yLast, c.x, c.yFirst);
+            const QPoint from(columns[i - 1].x, columns[i - 1].yLast);
+            const QPoint to(c.x, c.yFirst);
+            const QPoint d = to - from;
+            const int length = std::max(std::abs(d.x()), std::abs(d.y()));
+            dasher.Walk(length, [&](int a, int b) {
+                joins.emplace_back(from + d * a / length, from + d * b / length);
+            });
         }
-        strokes.emplace_back(c.x - width / 2, low - width / 2, width, high - low + width);
+        dasher.Walk(high - low + 1, [&](int a, int b) {
+            strokes.emplace_back(c.x - width / 2, low + a - width / 2, width, b - a - 1 + width);
+        });
     }
     p.setPen(Qt::NoPen);
     p.setBrush(runPen.colour);
     p.drawRects(strokes.data(), static_cast<int>(strokes.size()));
     if (!joins.empty()) {
-        p.setPen(pen);
+        p.setPen(GeometricPen(runPen.colour, width));
         p.drawLines(joins.data(), static_cast<int>(joins.size()));
     }
 }
@@ -181,7 +213,7 @@ void DrawLegend(QPainter& p, const OverlayLayout& layout, const Study& study,
     for (std::size_t i = 0; i < layout.legendEntries.size(); ++i) {
         const QRect& e = layout.legendEntries[i];
         const bool hidden = i < view.hidden.size() && view.hidden[i];
-        const int swatch = std::min(3 * e.height(), e.width() / 3);
+        const int swatch = std::min(3 * e.height(), e.width() / 4);
         const int y = e.top() + e.height() / 2;
         if (hidden) {
             p.setPen(GeometricPen(kHiddenColour, 1));
@@ -341,20 +373,44 @@ std::vector<ColumnStroke> ReduceToColumns(const ChartLayout& layout, const Chart
         return columns;
     }
     const ChartScales scales = MakeScales(layout, window);
+    const auto xOf = [&](std::int64_t k) {
+        return SampleX(layout, scales, ToInt(run.SampleSec(static_cast<int>(k)) - window.first));
+    };
     columns.reserve(
-        static_cast<std::size_t>(std::min<std::int64_t>(to - from + 1, 4 * layout.plotWidth + 4)));
-    for (std::int64_t k = from; k <= to; ++k) {
-        const int x =
-            SampleX(layout, scales, ToInt(run.SampleSec(static_cast<int>(k)) - window.first));
-        const int y = ValueY(layout, scales, window, samples[static_cast<std::size_t>(k - 1)]);
-        if (columns.empty() || columns.back().x != x) {
-            columns.push_back({x, y, y, y, y});
-            continue;
+        static_cast<std::size_t>(std::min<std::int64_t>(to - from + 1, 2 * layout.plotWidth + 4)));
+    // Column by column: where the next one starts is worked out and then checked against the
+    // mapping itself, so that each sample lands in the column SampleX gives it; the values in
+    // between are only compared.
+    const double samplesPerPixel =
+        run.periodSec > 0 ? 1.0 / (scales.sx * static_cast<double>(run.periodSec)) : 0.0;
+    std::int64_t k = from;
+    while (k <= to) {
+        const int x = xOf(k);
+        std::int64_t end = k;
+        if (samplesPerPixel > 1.0) {
+            const double offset = static_cast<double>(run.startSec - window.first) /
+                                  static_cast<double>(run.periodSec);
+            const double next = (x - layout.left + 1) * samplesPerPixel - offset + 1.0;
+            end = std::clamp<std::int64_t>(static_cast<std::int64_t>(next), k, to);
+            while (end > k && xOf(end) != x) {
+                --end;
+            }
         }
-        ColumnStroke& c = columns.back();
-        c.yLow = std::min(c.yLow, y);
-        c.yHigh = std::max(c.yHigh, y);
-        c.yLast = y;
+        while (end < to && xOf(end + 1) == x) {
+            ++end;
+        }
+        int low = samples[static_cast<std::size_t>(k - 1)];
+        int high = low;
+        for (std::int64_t j = k; j < end; ++j) {
+            const int v = samples[static_cast<std::size_t>(j)];
+            low = std::min(low, v);
+            high = std::max(high, v);
+        }
+        columns.push_back(
+            {x, ValueY(layout, scales, window, high), ValueY(layout, scales, window, low),
+             ValueY(layout, scales, window, samples[static_cast<std::size_t>(k - 1)]),
+             ValueY(layout, scales, window, samples[static_cast<std::size_t>(end - 1)])});
+        k = end + 1;
     }
     return columns;
 }

@@ -63,7 +63,8 @@ int CeilDiv(int a, int b) {
 }
 
 // The largest text, up to the axis labels', whose rows take at most two fifths of the height;
-// where even the smallest readable text takes more, more and narrower columns.
+// where even the smallest readable text takes more, up to half the height in more and narrower
+// columns, whose texts are cut short.
 LegendGrid FitLegend(int width, int height, int labelHeight, int entries) {
     LegendGrid g;
     if (entries <= 0) {
@@ -72,7 +73,7 @@ LegendGrid FitLegend(int width, int height, int labelHeight, int entries) {
     }
     const int room = std::max(1, width - 2 * (width / 24));
     const int maxHeight = std::max(1, (height * 2) / 5);
-    const int smallest = std::min(labelHeight, 8);
+    const int smallest = std::min(labelHeight, 10);
     for (int cell = std::max(1, labelHeight); cell >= smallest; --cell) {
         g.cell = cell;
         g.rowHeight = RowHeight(cell);
@@ -82,7 +83,7 @@ LegendGrid FitLegend(int width, int height, int labelHeight, int entries) {
             return g;
         }
     }
-    const int fittingRows = std::max(1, maxHeight / g.rowHeight);
+    const int fittingRows = std::max(1, height / 2 / g.rowHeight);
     g.columns = std::min(entries, CeilDiv(entries, fittingRows));
     g.rows = CeilDiv(entries, g.columns);
     return g;

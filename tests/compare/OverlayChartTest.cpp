@@ -126,7 +126,7 @@ TEST(OverlayLegend, EntriesNeverOverlapEachOtherOrThePlot) {
                 std::to_string(size.width()) + "x" + std::to_string(runs) + " runs";
             ASSERT_EQ(layout.legendEntries.size(), static_cast<std::size_t>(runs)) << where;
             EXPECT_GE(l.plotHeight, size.height() / 4) << where;
-            EXPECT_GE(layout.legendEntries.front().height(), 8) << where;
+            EXPECT_GE(layout.legendEntries.front().height(), 10) << where;
             const int labelsBottom = l.bottom + l.tickLength + 2 * l.labelHeight;
             for (std::size_t a = 0; a < layout.legendEntries.size(); ++a) {
                 const QRect& e = layout.legendEntries[a];
