@@ -274,3 +274,22 @@ TEST(OverlayFiles, AlignedAxisShowsElapsedTime) {
     EXPECT_TRUE(text.contains(QString::fromUtf8("+1 сут"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("2024"))) << text.toStdString();
 }
+
+// Surfaces too small for a plot, windows with no run in them or no span: whatever is drawn,
+// nothing reads outside the samples or divides by zero.
+TEST(OverlayChart, DegenerateSurfacesAndWindows) {
+    const Study study = MakeTestStudy(kMaxStudyRuns, 50, 60);
+    for (const QSize size : {QSize(1, 1), QSize(40, 30), QSize(200, 120)})
+        EXPECT_FALSE(RenderOverlayImage(study, ViewOf(study), size).isNull()) << size.width();
+    const QSize size(640, 400);
+    const QRect plot = PlotRect(ComputeOverlayLayout(size, study).plot);
+    for (const ChartWindow window :
+         {ChartWindow{100000, 200000, 100, 0}, ChartWindow{-5000, -10, 100, 0},
+          ChartWindow{60, 60, 100, 0}, ChartWindow{0, 600, 50, 50}}) {
+        const QImage image = RenderOverlayImage(study, {window, {}}, size);
+        EXPECT_EQ(CountColour(image, RunPenOf(0).colour, plot.adjusted(1, 1, -1, -1)), 0)
+            << window.first << " " << window.last;
+    }
+    const Study empty;
+    EXPECT_FALSE(RenderOverlayImage(empty, {{0, 1, 10, 0}, {}}, size).isNull());
+}
