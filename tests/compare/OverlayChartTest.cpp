@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "compare/OverlayChart.h"
 
-#include "CompareFixtures.h"
+#include "OverlayFixtures.h"
 #include "chart/ChartScales.h"
 #include "support/PdfPages.h"
 #include "support/TempDir.h"

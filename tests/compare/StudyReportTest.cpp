@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "compare/StudyReport.h"
 
-#include "CompareFixtures.h"
+#include "OverlayFixtures.h"
 #include "compare/StudyTable.h"
 #include "support/PdfPages.h"
 #include "support/TempDir.h"
