@@ -3,13 +3,18 @@
 
 #include "compare/OverlayChart.h"
 #include "compare/Study.h"
+#include "recording/LoggerConfig.h"
 
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// Studies built by hand: runs already placed on the axis, in degrees Celsius.
+// Where the studies built by hand begin: 0 on their axis.
+inline constexpr CivilDateTime kTestOrigin{2024, 2, 28, 22, 0, 0};
+
+// Studies built by hand: runs already placed on the axis, in degrees Celsius, each logger's
+// clock stamp at its first sample.
 inline StudyRun MakeStudyRun(const std::string& name, const std::string& place,
                              std::int64_t startSec, std::int64_t periodSec,
                              std::vector<std::int16_t> samples) {
@@ -20,6 +25,7 @@ inline StudyRun MakeStudyRun(const std::string& name, const std::string& place,
     run.sha256 = std::string(64, 'a');
     run.recording.config.periodSec = static_cast<std::uint32_t>(periodSec);
     run.recording.config.recordedCount = static_cast<std::uint32_t>(samples.size());
+    SetClockStamp(run.recording.config, AddSeconds(kTestOrigin, startSec));
     run.recording.samples = std::move(samples);
     run.startSec = startSec;
     run.periodSec = periodSec;
@@ -41,7 +47,7 @@ inline std::vector<std::int16_t> Wandering(int count, int seed) {
 
 inline Study MakeTestStudy(int runs, int samples = 500, std::int64_t periodSec = 60) {
     Study study;
-    study.origin = CivilDateTime{2024, 2, 28, 22, 0, 0};
+    study.origin = kTestOrigin;
     for (int i = 0; i < runs; ++i) {
         study.runs.push_back(
             MakeStudyRun("Логгер " + std::to_string(i + 1), "Стеллаж " + std::to_string(i % 7 + 1),

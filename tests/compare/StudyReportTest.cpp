@@ -23,7 +23,7 @@ const StudyReportSource kSource{{2026, 12, 1, 9, 30, 15}};
 // Three loggers of a store room, the second warmest and out of its limits twice.
 Study StoreRoom() {
     Study study;
-    study.origin = CivilDateTime{2024, 2, 28, 22, 0, 0};
+    study.origin = kTestOrigin;
     study.runs.push_back(MakeStudyRun("Логгер 1", "Стеллаж 1", 0, 600, {40, 45, 50, 55, 50, 45}));
     study.runs.push_back(
         MakeStudyRun("Логгер 2", "Стеллаж 2", 600, 600, {60, 85, 90, 60, 70, 95, 60}));
