@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # termix-cli compare of 30 runs of 32,767 samples, whole process, as a user at a terminal waits
-# for it: to CSV, and to PNG and the study PDF where this build draws them. Targets: PNG at most
+# for it: to CSV, to PNG and to the study PDF. Targets: PNG at most
 # 400 ms, PDF at most 1 s.
 #
 #   bench/compare_cli.sh [REPEATS [RUNS]]   (default 10 repeats of 30 runs; build with the

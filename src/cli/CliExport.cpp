@@ -3,6 +3,7 @@
 
 #include "chart/ViewSettings.h"
 #include "cli/ConsoleUi.h"
+#include "cli/PaintingApplication.h"
 #include "cli/RecordingInfo.h"
 #include "document/DataLoggerDoc.h"
 #include "export/ChartExport.h"
@@ -16,10 +17,6 @@
 #include "stats/RecordingStats.h"
 #include "stats/StatsReport.h"
 
-#include <QCoreApplication>
-#include <QGuiApplication>
-#include <QtGlobal>
-#include <clocale>
 #include <memory>
 
 namespace {
@@ -104,58 +101,6 @@ bool Written(const FileWriteResult& result, const std::string& path, CliStreams&
     }
     return result.Ok();
 }
-
-QtMessageHandler g_earlierHandler = nullptr;
-
-// From cron or ssh there is no XDG_RUNTIME_DIR, and Qt warns of it (uncategorised) while it
-// sets up; drawing into files needs no runtime folder, so that warning says nothing to the
-// user. Every other message goes on as before.
-void QuietAboutRuntimeDir(QtMsgType type, const QMessageLogContext& context,
-                          const QString& message) {
-    if (message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) {
-        return;
-    }
-    if (g_earlierHandler != nullptr) {
-        g_earlierHandler(type, context, message);
-    } else {
-        qt_message_output(type, context, message);
-    }
-}
-
-// Fonts and painting need a GUI application; a command line has no display to offer, so it
-// draws on Qt's offscreen platform unless told otherwise.
-class PaintingApplication {
-public:
-    PaintingApplication() {
-        if (QCoreApplication::instance() != nullptr) {
-            return;
-        }
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        }
-        g_earlierHandler = qInstallMessageHandler(QuietAboutRuntimeDir);
-        m_handlerInstalled = true;
-        m_app = std::make_unique<QGuiApplication>(m_argc, m_argv);
-        // Qt adopts the user's locale; numbers keep their full stop, as in the program.
-        std::setlocale(LC_NUMERIC, "C");
-    }
-    PaintingApplication(const PaintingApplication&) = delete;
-    PaintingApplication& operator=(const PaintingApplication&) = delete;
-    ~PaintingApplication() {
-        m_app.reset();
-        if (m_handlerInstalled) {
-            qInstallMessageHandler(g_earlierHandler);
-            g_earlierHandler = nullptr;
-        }
-    }
-
-private:
-    bool m_handlerInstalled = false;
-    char m_name[12] = "termix-cli";
-    char* m_argv[2] = {m_name, nullptr};
-    int m_argc = 1;
-    std::unique_ptr<QGuiApplication> m_app;
-};
 
 } // namespace
 

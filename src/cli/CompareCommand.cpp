@@ -3,24 +3,30 @@
 
 #include "cli/ArchiveCommands.h"
 #include "cli/CliCommands.h"
+#include "cli/PaintingApplication.h"
+#include "compare/OverlayChart.h"
+#include "compare/StudyReport.h"
 #include "compare/StudyTable.h"
 #include "export/ExportTarget.h"
 #include "platform/AtomicFile.h"
 #include "platform/TerminalText.h"
 
+#include <QSize>
 #include <optional>
 
 namespace {
 
-// The chart (PNG at 1920 x 1080) or the study report (PDF) as bytes; nothing, with the reason,
-// where the drawing is not part of this program.
-struct Drawn {
-    std::optional<std::string> bytes;
-    std::string refusal;
-};
+// The size the window's PNG is saved at too, so that both write the same bytes.
+constexpr QSize kPngSize(1920, 1080);
 
-Drawn DrawStudy(CompareCommand::Format, const Study&, const ChartWindow&, const CivilDateTime&) {
-    return {std::nullopt, "график и отчет исследования в этой сборке не рисуются; запишите .csv"};
+// The chart (PNG) or the study report (PDF) as bytes; empty when the picture cannot be made.
+std::string DrawStudy(CompareCommand::Format format, const Study& study, const ChartWindow& window,
+                      const CivilDateTime& now) {
+    const OverlayView view{window, {}};
+    if (format == CompareCommand::Format::Png) {
+        return OverlayPngBytes(study, view, kPngSize);
+    }
+    return StudyReportPdfBytes(study, view, StudyReportSource{now});
 }
 
 // Every run read in the order given; the archive is opened only for runs that are in it.
@@ -76,6 +82,11 @@ int RunCompare(const CompareCommand& cmd, const ArchiveSources& sources, const C
     if (TargetRefused(cmd, io)) {
         return kExitBadArguments;
     }
+    // Before the archive is opened: that would make a plain application, and fonts want more.
+    std::optional<PaintingApplication> painting;
+    if (cmd.format == CompareCommand::Format::Png || cmd.format == CompareCommand::Format::Pdf) {
+        painting.emplace();
+    }
     std::vector<LoadedRun> loaded;
     std::vector<RunFailure> failures;
     for (RunLoad& load : LoadRuns(cmd, sources)) {
@@ -113,12 +124,11 @@ int RunCompare(const CompareCommand& cmd, const ArchiveSources& sources, const C
         if (cmd.format == CompareCommand::Format::Csv) {
             bytes = StudyCsvBytes(study, *window);
         } else {
-            Drawn drawn = DrawStudy(cmd.format, study, *window, clock.Now());
-            if (!drawn.bytes) {
-                io.err << "termix-cli: " << drawn.refusal << '\n';
+            bytes = DrawStudy(cmd.format, study, *window, clock.Now());
+            if (bytes.empty()) {
+                io.err << "termix-cli: не хватило памяти на рисунок; ничего не записано.\n";
                 return kExitFailed;
             }
-            bytes = std::move(*drawn.bytes);
         }
         if (const FileWriteResult written = WriteFileAtomically(cmd.output, bytes); !written.Ok()) {
             io.err << TerminalText(FileWriteMessage(written, cmd.output)) << '\n';

@@ -3,6 +3,9 @@
 #include "CliTestSupport.h"
 #include "cli/ArchiveCommands.h"
 #include "cli/CliCommands.h"
+#include "cli/PaintingApplication.h"
+#include "compare/OverlayChart.h"
+#include "compare/StudyReport.h"
 #include "compare/StudyTable.h"
 
 #include <QJsonArray>
@@ -104,6 +107,28 @@ TEST_F(CliCompare, CsvIsTheStudysBytes) {
     EXPECT_EQ(Run({"compare", a, b, "-o", Path("none.csv"), "--first-time", "2025-01-01"}),
               kExitBadArguments);
     EXPECT_FALSE(std::filesystem::exists(Path("none.csv")));
+}
+
+// The window writes these through the same two functions; so must the command line.
+TEST_F(CliCompare, PngAndReportAreTheStudysBytes) {
+    const std::string a = File("a.rec0", RunOf("Север", {50, 60, 70, 65}));
+    const std::string b = File("b.rec0", RunOf("Юг", {20, 90, 85}, {2024, 3, 1, 8, 2, 30}));
+    ASSERT_EQ(Run({"compare", a, b, "-o", Path("study.png")}), kExitOk) << m_err.str();
+    ASSERT_EQ(Run({"compare", a, b, "-o", Path("study.pdf"), "--low", "3", "--high", "8"}), kExitOk)
+        << m_err.str();
+
+    const PaintingApplication painting;
+    const Study study = StudyOf({a, b});
+    EXPECT_EQ(FileText(Path("study.png")),
+              OverlayPngBytes(study, {WholeStudyWindow(study), {}}, QSize(1920, 1080)));
+    StudyOptions typed;
+    typed.lowLimit = 3;
+    typed.highLimit = 8;
+    const Study limited = StudyOf({a, b}, typed);
+    EXPECT_EQ(FileText(Path("study.pdf")),
+              StudyReportPdfBytes(limited, {WholeStudyWindow(limited), {}},
+                                  StudyReportSource{m_clock.Now()}));
+    EXPECT_EQ(FileText(Path("study.pdf")).substr(0, 5), "%PDF-");
 }
 
 TEST_F(CliCompare, JsonTableWithUnitsConvertedAndLimitsTyped) {
