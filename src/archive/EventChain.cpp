@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "archive/EventChain.h"
 
-#include <QCryptographicHash>
 #include <array>
 #include <utility>
 
@@ -23,14 +22,6 @@ void AppendField(std::string& out, const std::string& field) {
 }
 
 } // namespace
-
-std::string Sha256Hex(std::span<const std::uint8_t> bytes) {
-    const QByteArray digest =
-        QCryptographicHash::hash(QByteArrayView(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<qsizetype>(bytes.size())),
-                                 QCryptographicHash::Sha256);
-    return digest.toHex().toStdString();
-}
 
 std::string EventKindText(ArchiveEventKind kind) {
     for (const auto& [k, text] : kKindTexts) {

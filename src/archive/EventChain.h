@@ -2,6 +2,7 @@
 #pragma once
 
 #include "archive/Archive.h"
+#include "platform/Sha256.h"
 
 #include <cstdint>
 #include <optional>
@@ -10,9 +11,6 @@
 
 inline constexpr const char* kChainStart =
     "0000000000000000000000000000000000000000000000000000000000000000";
-
-// Lowercase hex SHA-256 of the bytes.
-std::string Sha256Hex(std::span<const std::uint8_t> bytes);
 
 // How an event kind is stored; nothing for a stored text no kind has.
 std::string EventKindText(ArchiveEventKind kind);

@@ -2,9 +2,9 @@
 #include "compare/Study.h"
 
 #include "chart/ChartScales.h"
-#include "compare/Sha256.h"
 #include "export/SummaryAxis.h"
 #include "platform/FileErrorText.h"
+#include "platform/Sha256.h"
 #include "stats/StatsReport.h"
 
 #include <algorithm>
@@ -152,7 +152,7 @@ RunLoad LoadRunBytes(const std::string& label, std::span<const std::uint8_t> byt
     if (read.status != RecordingReadStatus::Ok) {
         return RunFailure{label, RecordingReadMessage(read, label)};
     }
-    return LoadedRun{label, place, Sha256HexOf(bytes), std::move(read.recording)};
+    return LoadedRun{label, place, Sha256Hex(bytes), std::move(read.recording)};
 }
 
 RunLoad LoadRunFile(const std::string& path) {

@@ -2,7 +2,7 @@
 #include "compare/Study.h"
 
 #include "compare/CompareFixtures.h"
-#include "compare/Sha256.h"
+#include "platform/Sha256.h"
 #include "recording/RecordingFile.h"
 #include "support/TempDir.h"
 
@@ -31,12 +31,12 @@ TEST(RunSource, ArchiveIdsAndPathsAreTold) {
 }
 
 TEST(Sha256, KnownDigestsAcrossThePaddingEdge) {
-    EXPECT_EQ(Sha256HexOf(Bytes("")),
+    EXPECT_EQ(Sha256Hex(Bytes("")),
               "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-    EXPECT_EQ(Sha256HexOf(Bytes("abc")),
+    EXPECT_EQ(Sha256Hex(Bytes("abc")),
               "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     // 56 bytes: the length no longer fits the block, so the padding takes a second one.
-    EXPECT_EQ(Sha256HexOf(Bytes("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq")),
+    EXPECT_EQ(Sha256Hex(Bytes("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq")),
               "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
 }
 
@@ -48,7 +48,7 @@ TEST(LoadRun, BytesOfARecordingAreReadAndHashed) {
     const auto& run = std::get<LoadedRun>(load);
     EXPECT_EQ(run.label, "archive:4");
     EXPECT_EQ(run.place, "полка 2");
-    EXPECT_EQ(run.sha256, Sha256HexOf(bytes));
+    EXPECT_EQ(run.sha256, Sha256Hex(bytes));
     EXPECT_EQ(run.recording, made.recording);
 }
 
