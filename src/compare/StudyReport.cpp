@@ -316,11 +316,11 @@ std::string StudyReportPdfBytes(const Study& study, const OverlayView& view,
             const int margin = MmToPixels(kMarginMm);
             const int gap = MmToPixels(4);
             const int width = writer.width() - 2 * margin;
-            const QFont title(QStringLiteral("DejaVu Sans"), 14, QFont::Bold);
-            const QFont heading(QStringLiteral("DejaVu Sans"), 10, QFont::Bold);
-            const QFont body(QStringLiteral("DejaVu Sans"), 9);
-            const QFont small(QStringLiteral("DejaVu Sans"), 8);
-            const QFont tableFont(QStringLiteral("DejaVu Sans"), 7);
+            const QFont title = PdfTextFont(14, QFont::Bold);
+            const QFont heading = PdfTextFont(10, QFont::Bold);
+            const QFont body = PdfTextFont(9);
+            const QFont small = PdfTextFont(8);
+            const QFont tableFont = PdfTextFont(7);
 
             ReportBuilder report(painter, margin, width);
             report.Lines(title, {QStringLiteral("Отчет о сравнении записей")});

@@ -68,3 +68,9 @@ std::string RepeatablePdf(QPageLayout::Orientation orientation, const QString& t
     bytes.replace(at, length, entry);
     return bytes;
 }
+
+QFont PdfTextFont(int pointSize, QFont::Weight weight) {
+    QFont font(QStringLiteral("DejaVu Sans"), pointSize, weight);
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    return font;
+}

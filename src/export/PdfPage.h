@@ -3,6 +3,7 @@
 
 #include "platform/CivilTime.h"
 
+#include <QFont>
 #include <QPageLayout>
 #include <QString>
 #include <functional>
@@ -20,6 +21,10 @@ inline constexpr int kPdfResolution = 600;
 // control characters become spaces, and a character with a carriage-return byte, which a
 // reader would take for a line end, the replacement character. All else is kept.
 QString PdfMetadataText(const QString& text);
+
+// The face of a report's text at a point size. Shaping is off: a ligature would turn the "ff"
+// of a SHA-256 or a file name into one glyph, and a reader copying it would get another text.
+QFont PdfTextFont(int pointSize, QFont::Weight weight = QFont::Normal);
 
 // The bytes of a one-page A4 PDF on which draw paints; the page's size in device pixels is
 // the writer's width() and height(). The title is the document's, made safe as above.

@@ -2,6 +2,7 @@
 #include "export/SummaryChart.h"
 
 #include "chart/ChartScales.h"
+#include "export/PdfPage.h"
 #include "export/SummaryAxis.h"
 #include "recording/LoggerConfig.h"
 #include "stats/StatsReport.h"
@@ -129,7 +130,7 @@ void DrawSummaryChart(QPainter& p, const QRect& area, const ChartData& data) {
 
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
-    const QFont font(QStringLiteral("DejaVu Sans"), 7);
+    const QFont font = PdfTextFont(7);
     const QFontMetrics m(font, p.device());
     p.setFont(font);
     const int dpi = p.device()->logicalDpiX();

@@ -185,10 +185,10 @@ std::string SummaryPdfBytes(const CDataLoggerDoc& doc, const SummarySource& sour
         const int bottom = writer.height() - margin;
         PageText text(painter, margin, width);
 
-        QFont title(QStringLiteral("DejaVu Sans"), 14, QFont::Bold);
-        QFont body(QStringLiteral("DejaVu Sans"), 9);
-        QFont verdictFont(QStringLiteral("DejaVu Sans"), 9, QFont::Bold);
-        QFont small(QStringLiteral("DejaVu Sans"), 8);
+        QFont title = PdfTextFont(14, QFont::Bold);
+        QFont body = PdfTextFont(9);
+        QFont verdictFont = PdfTextFont(9, QFont::Bold);
+        QFont small = PdfTextFont(8);
 
         const QStringList titleLines{QStringLiteral("Сводка записи")};
         const QStringList header = HeaderLines(doc, source);

@@ -14,6 +14,9 @@
 
 namespace {
 
+constexpr const char* kHashWithFf =
+    "5b31e286ee0993fd5f3b49fcd51f3daf3ffcba752e83fcd85048a0c6d0ea17ec";
+
 QString U(const std::string& s) {
     return QString::fromStdString(s);
 }
@@ -28,7 +31,8 @@ Study StoreRoom() {
     study.runs.push_back(
         MakeStudyRun("Логгер 2", "Стеллаж 2", 600, 600, {60, 85, 90, 60, 70, 95, 60}));
     study.runs.push_back(MakeStudyRun("Логгер 3", "", 1200, 600, {30, 25, 15, 30, 35}));
-    study.runs[0].sha256 = std::string(64, '1');
+    // Its "ff" pairs are what a ligature would merge for a reader.
+    study.runs[0].sha256 = kHashWithFf;
     study.runs[1].sha256 = std::string(64, '2');
     study.runs[2].sha256 = std::string(64, '3');
     study.endSec = 600 + 6 * 600;
@@ -90,7 +94,7 @@ TEST_F(StudyReportPdf, TextInReadingOrder) {
          U("Начало: " + StudyTimeText(study, 0) + " Конец: " + StudyTimeText(study, 4200)),
          U("Записей: 3 Единицы: °C"), U("Границы: нижняя 2.0 °C, верхняя 8.0 °C"),
          U("Время: местное"), U("Записи"), U("1. Логгер 1 — Стеллаж 1 Логгер 1.rec0"),
-         U("SHA-256: " + std::string(64, '1')), U("2. Логгер 2 — Стеллаж 2"),
+         U(std::string("SHA-256: ") + kHashWithFf), U("2. Логгер 2 — Стеллаж 2"),
          U("SHA-256: " + std::string(64, '2')), U("3. Логгер 3 Логгер 3.rec0"),
          U("SHA-256: " + std::string(64, '3')),
          // the chart: its limits and legend
