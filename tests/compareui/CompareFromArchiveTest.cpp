@@ -53,7 +53,7 @@ protected:
         EXPECT_TRUE(OpenArchive()->SetPlace(id, place).Ok());
     }
 
-    // The archive loses one run's bytes behind its back.
+    // One run's bytes are lost behind the archive's back (a damaged file, a hand at the SQL).
     void DropBytes(std::int64_t id) {
         const QString name = QStringLiteral("drop-bytes");
         {
@@ -61,6 +61,8 @@ protected:
             db.setDatabaseName(QString::fromStdString(ArchivePath()));
             ASSERT_TRUE(db.open());
             QSqlQuery query(db);
+            // The archive's own guard against this goes first.
+            ASSERT_TRUE(query.exec(QStringLiteral("DROP TRIGGER IF EXISTS run_bytes_no_delete")));
             query.prepare(QStringLiteral("DELETE FROM run_bytes WHERE run_id = ?"));
             query.addBindValue(static_cast<qlonglong>(id));
             ASSERT_TRUE(query.exec());
