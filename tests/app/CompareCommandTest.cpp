@@ -12,6 +12,7 @@
 #include "document/DataLoggerDoc.h"
 #include "platform/CommandIds.h"
 
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QTableView>
 
