@@ -68,7 +68,6 @@ CompareWindow::CompareWindow(std::vector<RunLoad> runs, CompareWindowServices se
     m_notes = MakeNote(QStringLiteral("Замечания к сравнению"), this);
     m_chart = new OverlayChartWidget(this);
     m_readout = MakeNote(QStringLiteral("Показания под курсором"), this);
-    m_readout->setWordWrap(false);
 
     m_zoomOut = MakeButton(QStringLiteral("&Уменьшить"), QStringLiteral("Уменьшить"), this);
     m_viewAll =
@@ -106,12 +105,13 @@ CompareWindow::CompareWindow(std::vector<RunLoad> runs, CompareWindowServices se
     auto* zoomRow = new QHBoxLayout;
     zoomRow->addWidget(m_zoomOut);
     zoomRow->addWidget(m_viewAll);
-    zoomRow->addWidget(m_readout, 1);
+    zoomRow->addStretch(1);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(options);
     layout->addWidget(m_notes);
     layout->addWidget(m_chart, 3);
+    layout->addWidget(m_readout);
     layout->addLayout(zoomRow);
     layout->addWidget(m_table, 2);
     layout->addWidget(m_spread);
@@ -236,10 +236,15 @@ void CompareWindow::ShowView() {
 void CompareWindow::UpdateReadout() {
     const std::optional<std::int64_t> sec = m_chart->CursorSec();
     if (!sec || m_study.runs.empty()) {
-        m_readout->setText(QString::fromUtf8(kReadoutHint));
+        m_readoutText = QString::fromUtf8(kReadoutHint);
+        m_readout->setText(m_readoutText);
         return;
     }
-    m_readout->setText(Q(StudyReadoutText(m_study, ReadStudyAt(m_study, *sec, m_view.hidden))));
+    m_readoutText = Q(StudyReadoutText(m_study, ReadStudyAt(m_study, *sec, m_view.hidden)));
+    // One paragraph under the chart however many runs: the time, then the runs by value.
+    QStringList lines = m_readoutText.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QString time = lines.isEmpty() ? QString() : lines.takeFirst();
+    m_readout->setText(time + QStringLiteral(" — ") + lines.join(QStringLiteral("; ")));
 }
 
 void CompareWindow::UpdateNotes() {
@@ -329,7 +334,7 @@ void CompareWindow::ShowStatus(const QString& text) {
 }
 
 QString CompareWindow::ReadoutText() const {
-    return m_readout->text();
+    return m_readoutText;
 }
 
 QString CompareWindow::NotesText() const {

@@ -54,6 +54,7 @@ public:
 
     OverlayChartWidget& Chart() { return *m_chart; }
     QTableView& TableView() { return *m_table; }
+    // The time under the cursor and a line per shown run, highest first.
     QString ReadoutText() const;
     // The runs left out, the unit notes and why no limits are drawn.
     QString NotesText() const;
@@ -84,6 +85,7 @@ private:
     StudyZoom m_zoom{ChartWindow{}};
     OverlayView m_view;
     QString m_limitsError;
+    QString m_readoutText; // as the library words it, a line per run
 
     OverlayChartWidget* m_chart = nullptr;
     StudyTableModel* m_model = nullptr;
