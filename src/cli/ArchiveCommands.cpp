@@ -309,3 +309,45 @@ std::optional<std::string> ArchiveSavedDownload(const ArchiveSources& sources,
     SqlApplication app;
     return ArchiveDownloadedRun(*where, sources.actor, rec0Bytes, AbsolutePath(savedPath));
 }
+
+std::vector<RunLoad> LoadArchiveRuns(const std::vector<std::int64_t>& runIds,
+                                     const std::optional<std::string>& location,
+                                     const ArchiveSources& sources) {
+    std::vector<RunLoad> loads;
+    if (runIds.empty()) {
+        return loads;
+    }
+    auto failAll = [&](const std::string& why) {
+        for (const std::int64_t id : runIds) {
+            loads.emplace_back(RunFailure{RunSourceLabel(ArchiveRunSource{id}), why});
+        }
+        return loads;
+    };
+    std::string text;
+    const auto where = ChosenLocation(location, sources, text);
+    if (!where) {
+        return failAll(BadLocation(text).substr(std::string("termix-cli: ").size()));
+    }
+    SqlApplication app;
+    auto opened = Archive::Open(*where, sources.actor);
+    if (!opened.Ok()) {
+        return failAll(opened.error->message);
+    }
+    Archive& archive = **opened.value;
+    for (const std::int64_t id : runIds) {
+        const std::string label = RunSourceLabel(ArchiveRunSource{id});
+        const auto run = archive.Find(id);
+        if (!run.Ok()) {
+            loads.emplace_back(RunFailure{label, run.error->message});
+            continue;
+        }
+        // Bytes that no longer match their SHA-256 are refused as damaged.
+        const auto bytes = archive.Bytes(id);
+        if (!bytes.Ok()) {
+            loads.emplace_back(RunFailure{label, bytes.error->message});
+            continue;
+        }
+        loads.push_back(LoadRunBytes(label, *bytes.value, run.value->place));
+    }
+    return loads;
+}

@@ -4,11 +4,13 @@
 #include "archive/Archive.h"
 #include "archive/ArchiveSettings.h"
 #include "cli/ArchiveArgs.h"
+#include "compare/Study.h"
 
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 struct CliStreams;
 
@@ -30,3 +32,10 @@ int RunArchive(const ArchiveCommand& cmd, const ArchiveSources& sources, CliStre
 std::optional<std::string> ArchiveSavedDownload(const ArchiveSources& sources,
                                                 std::span<const std::uint8_t> rec0Bytes,
                                                 const std::string& savedPath);
+
+// The archive's runs for another command (compare): each run's exact bytes and place, or why it
+// cannot be had, named "archive:ID". The archive --archive or the sources choose is opened once.
+// Drawing needs a GUI application: one made before this call serves the SQL drivers too.
+std::vector<RunLoad> LoadArchiveRuns(const std::vector<std::int64_t>& runIds,
+                                     const std::optional<std::string>& location,
+                                     const ArchiveSources& sources);

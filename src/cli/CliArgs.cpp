@@ -526,6 +526,13 @@ ParsedArgs ParseCliArgs(const std::vector<std::string>& args) {
         }
         return {std::get<ArchiveCommand>(std::move(archive)), {}};
     }
+    if (command == "compare") {
+        auto compare = ParseCompareArgs(std::vector<std::string>(args.begin() + 1, args.end()));
+        if (auto* error = std::get_if<std::string>(&compare)) {
+            return Fail(std::move(*error));
+        }
+        return {std::get<CompareCommand>(std::move(compare)), {}};
+    }
     return Fail("неизвестная команда " + Quoted(command));
 }
 
@@ -578,7 +585,7 @@ std::string UsageText() {
            "      Записать сводку значений N...M на одну страницу PDF (A4, книжная): сведения\n"
            "      о записи и SHA-256 файла, статистика, график, самые долгие выходы за границы.\n"
            "\n" +
-           ArchiveUsageText() +
+           ArchiveUsageText() + CompareUsageText() +
            "  --help\n"
            "      Эта справка.\n"
            "\n"

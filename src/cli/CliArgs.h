@@ -2,6 +2,7 @@
 #pragma once
 
 #include "cli/ArchiveArgs.h"
+#include "cli/CompareArgs.h"
 
 #include <optional>
 #include <string>
@@ -80,7 +81,7 @@ struct DoctorCommand {
 
 using CliCommand = std::variant<HelpCommand, VersionCommand, DownloadCommand, ConfigureCommand,
                                 InfoCommand, ReportCommand, ExportCommand, StatsCommand,
-                                SummaryCommand, DoctorCommand, ArchiveCommand>;
+                                SummaryCommand, DoctorCommand, ArchiveCommand, CompareCommand>;
 
 struct ParsedArgs {
     std::optional<CliCommand> command;

@@ -3,6 +3,7 @@
 
 #include "cli/ArchiveCommands.h"
 #include "cli/CliExport.h"
+#include "cli/CompareCommand.h"
 #include "cli/ConsoleUi.h"
 #include "cli/Doctor.h"
 #include "cli/RecordingInfo.h"
@@ -193,6 +194,9 @@ int RunCommand(const std::vector<std::string>& args, CliEnvironment& env) {
     }
     if (const auto* archive = std::get_if<ArchiveCommand>(&*parsed.command)) {
         return RunArchive(*archive, SourcesOf(env), env.io);
+    }
+    if (const auto* compare = std::get_if<CompareCommand>(&*parsed.command)) {
+        return RunCompare(*compare, SourcesOf(env), env.clock, env.io);
     }
     const std::unique_ptr<UsbLibrary> usb = env.makeUsb ? env.makeUsb() : nullptr;
     if (!usb) {

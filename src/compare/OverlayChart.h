@@ -6,10 +6,11 @@
 
 #include <QColor>
 #include <QImage>
+#include <QList>
 #include <QRect>
 #include <QSize>
 #include <Qt>
-
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,13 @@ struct OverlayView {
 struct RunPen {
     QColor colour;
     Qt::PenStyle style = Qt::SolidLine;
+    QList<qreal> dashes; // in pen widths, with Qt::CustomDashLine: Qt has too few styles
+
+    bool operator==(const RunPen&) const = default;
 };
 RunPen RunPenOf(int runIndex);
+// The run as its legend entry names it: "3. logger — place" (no place: "3. logger").
+std::string RunLegendText(const Study& study, int runIndex);
 
 // Where everything goes on a surface: the plot, and one legend entry per run in rows that
 // never overlap (the legend grows downwards; the plot gives way).

@@ -6,6 +6,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <cstdio>
 
 QString PdfMetadataText(const QString& text) {
     QString safe = text;
@@ -37,4 +38,33 @@ std::string OnePagePdf(QPageLayout::Orientation orientation, const QString& titl
         draw(writer, painter);
     } // the painter ends the page and the writer the file before the bytes are taken
     return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+
+std::string RepeatablePdf(QPageLayout::Orientation orientation, const QString& title,
+                          const std::optional<CivilDateTime>& createdAt,
+                          const std::function<void(QPdfWriter& writer, QPainter& painter)>& draw) {
+    std::string bytes = OnePagePdf(orientation, title, draw);
+    // The entry is overwritten in place, padded with blanks, so that every offset in the
+    // cross-reference table stays true.
+    const std::string key = "/CreationDate (";
+    const std::size_t at = bytes.find(key);
+    const std::size_t end = at == std::string::npos ? at : bytes.find(')', at + key.size());
+    if (end == std::string::npos) {
+        return bytes;
+    }
+    const std::size_t length = end + 1 - at;
+    std::string entry;
+    if (createdAt && IsValid(*createdAt)) {
+        char date[64];
+        std::snprintf(date, sizeof date, "/CreationDate (D:%04d%02d%02d%02d%02d%02d)",
+                      createdAt->year, createdAt->month, createdAt->day, createdAt->hour,
+                      createdAt->minute, createdAt->second);
+        entry = date;
+    }
+    if (entry.size() > length) {
+        entry.clear();
+    }
+    entry.resize(length, ' ');
+    bytes.replace(at, length, entry);
+    return bytes;
 }

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/CivilTime.h"
+
 #include <QPageLayout>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <string>
 
 class QPainter;
@@ -22,3 +25,11 @@ QString PdfMetadataText(const QString& text);
 // the writer's width() and height(). The title is the document's, made safe as above.
 std::string OnePagePdf(QPageLayout::Orientation orientation, const QString& title,
                        const std::function<void(QPdfWriter& writer, QPainter& painter)>& draw);
+
+// As OnePagePdf, with as many pages as draw begins (QPdfWriter::newPage), and the same bytes
+// for the same drawing whenever it is made: the writer's own creation date, the clock's time
+// at writing, becomes createdAt (written without a zone, as the logger's clock has none), or
+// is left out.
+std::string RepeatablePdf(QPageLayout::Orientation orientation, const QString& title,
+                          const std::optional<CivilDateTime>& createdAt,
+                          const std::function<void(QPdfWriter& writer, QPainter& painter)>& draw);

@@ -152,6 +152,9 @@ TEST_F(Install, BashCompletesTheCommandsAndTheSetupValues) {
     EXPECT_EQ(complete({"termix-cli", "archive", "add", ""}), "FILES\n");
     EXPECT_EQ(complete({"termix-cli", "archive", "list", "--e"}), "--excursions\n");
     EXPECT_EQ(complete({"termix-cli", "archive", "get", "3", "-"}), "-o --output --archive\n");
+    EXPECT_EQ(complete({"termix-cli", "co"}), "configure compare\n");
+    EXPECT_EQ(complete({"termix-cli", "compare", "a.rec0", "--al"}), "--align-starts\n");
+    EXPECT_EQ(complete({"termix-cli", "compare", "a.rec0", "-o", ""}), "FILES\n");
     std::string periods;
     for (const auto& c : kPeriodChoices) {
         periods += (periods.empty() ? "" : " ") + std::to_string(c.periodSec);
