@@ -65,6 +65,12 @@ void ArchiveCommands::Register() {
     frame.SetCommandHandler(ID_ARCHIVE_WINDOW, [this] { OnArchiveWindow(); });
 }
 
+void ArchiveCommands::SetCompareHandler(std::function<void(std::vector<RunLoad>)> handler) {
+    m_compareRuns = std::move(handler);
+    if (m_window != nullptr)
+        m_window->SetCompareHandler(m_compareRuns);
+}
+
 ArchiveWindow* ArchiveCommands::Window() const {
     return m_window;
 }
@@ -120,6 +126,7 @@ void ArchiveCommands::OnArchiveWindow() {
             });
         };
         m_window = new ArchiveWindow(std::move(services), &m_services.frame);
+        m_window->SetCompareHandler(m_compareRuns);
     }
     m_window->show();
     m_window->raise();

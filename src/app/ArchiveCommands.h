@@ -2,6 +2,7 @@
 #pragma once
 
 #include "archiveui/ArchiveAccess.h"
+#include "compare/Study.h"
 #include "recording/RecordingFile.h"
 
 #include <QPointer>
@@ -57,6 +58,9 @@ public:
     // a failure is one note in the status bar.
     void OnDownloadSaved(std::vector<std::uint8_t> bytes, const std::string& path);
 
+    // What the archive window's "Сравнить..." hands its runs to.
+    void SetCompareHandler(std::function<void(std::vector<RunLoad>)> handler);
+
     ArchiveWindow* Window() const;
     // Archive work under way, not yet reported.
     int Pending() const;
@@ -64,6 +68,7 @@ public:
 private:
     Services m_services;
     QPointer<ArchiveWindow> m_window; // owned by the frame
+    std::function<void(std::vector<RunLoad>)> m_compareRuns;
     std::unique_ptr<BackgroundWork> m_work;
 };
 

@@ -2,6 +2,7 @@
 #include "app/DataLoggerApp.h"
 
 #include "app/ArchiveCommands.h"
+#include "app/CompareCommands.h"
 #include "app/ExchangeGate.h"
 #include "app/HelpFile.h"
 #include "app/LockKeys.h"
@@ -11,6 +12,7 @@
 #include "app/SingleInstance.h"
 #include "app/StatisticsWindow.h"
 #include "chart/DataLoggerView.h"
+#include "compareui/CompareDialogs.h"
 #include "document/DataLoggerDoc.h"
 #include "download/DownloadDlg.h"
 #include "download/SaveFileDialog.h"
@@ -108,6 +110,20 @@ bool CDataLoggerApp::InitInstance(const CommandLine& commandLine) {
         *m_env.messageBoxes, *m_env.recordingSaveDialog, *m_doc, *m_view, *m_frame,
         [this](std::function<void()> action) { OutsideExchange(std::move(action)); }});
     m_archive->Register();
+    if (m_env.compareFilesDialog == nullptr) {
+        m_qtCompareFilesDialog = std::make_unique<QtCompareFilesDialog>();
+        m_env.compareFilesDialog = m_qtCompareFilesDialog.get();
+    }
+    if (m_env.compareSaveDialog == nullptr) {
+        m_qtCompareSaveDialog = std::make_unique<QtCompareSaveDialog>();
+        m_env.compareSaveDialog = m_qtCompareSaveDialog.get();
+    }
+    m_compare = std::make_unique<CompareCommands>(
+        CompareCommands::Services{*m_env.messageBoxes, *m_env.compareFilesDialog,
+                                  *m_env.compareSaveDialog, *m_env.clock, *m_frame});
+    m_compare->Register();
+    m_archive->SetCompareHandler(
+        [this](std::vector<RunLoad> runs) { m_compare->Open(std::move(runs)); });
 
     if (commandLine.print)
         return RunPrintSwitch(commandLine);

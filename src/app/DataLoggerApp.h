@@ -17,6 +17,9 @@
 #include <string>
 
 class ArchiveCommands;
+class CompareCommands;
+class CompareFilesDialog;
+class CompareSaveDialog;
 class CDataLoggerDoc;
 class Clock;
 class UsbLibrary;
@@ -70,6 +73,10 @@ struct AppEnvironment {
     std::function<std::optional<std::string>()> archiveVariable;
     std::string defaultArchivePath;
     std::function<ArchiveActor()> archiveActor;
+    // The comparison: the files File → "Сравнить записи..." compares and where its window
+    // saves (null: the Qt dialogs). Its report's date comes from clock.
+    CompareFilesDialog* compareFilesDialog = nullptr;
+    CompareSaveDialog* compareSaveDialog = nullptr;
 };
 
 // The application object: one document, one main frame with its view, the application's own
@@ -107,6 +114,8 @@ public:
     StatisticsWindow* Statistics() { return m_statistics; }
     // File → "Добавить в архив", "Архив..." and the archive's part of a download.
     ArchiveCommands& Archiving() { return *m_archive; }
+    // File → "Сравнить записи..." and the archive window's "Сравнить...".
+    CompareCommands& Comparing() { return *m_compare; }
 
     CDataLoggerDoc& Document() { return *m_doc; }
     CMainFrame* MainFrame() { return m_frame.get(); }
@@ -141,6 +150,9 @@ private:
     std::unique_ptr<SaveAsDialog> m_qtSaveDialog;
     StatisticsWindow* m_statistics = nullptr; // owned by the frame
     std::unique_ptr<SaveFileDialog> m_qtRecordingSaveDialog;
+    std::unique_ptr<CompareFilesDialog> m_qtCompareFilesDialog;
+    std::unique_ptr<CompareSaveDialog> m_qtCompareSaveDialog;
+    std::unique_ptr<CompareCommands> m_compare;
     // Last: its work in progress is waited for before anything it reports to goes.
     std::unique_ptr<ArchiveCommands> m_archive;
 };

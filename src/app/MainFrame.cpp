@@ -39,6 +39,8 @@ constexpr CommandStrings kCommandStrings[] = {
      "Статистика"},
     {ID_ARCHIVE_ADD, "Добавить открытую запись в архив", "Добавить в архив"},
     {ID_ARCHIVE_WINDOW, "Записи архива: поиск, открытие, сохранение в файл", "Архив"},
+    {ID_COMPARE_FILES, "Несколько записей на одном графике: горячие и холодные точки, отчёт",
+     "Сравнить записи"},
     {ID_ZOOM_OUT, "Уменишить", "Уменишить"},
     {ID_ZOOM_IN, "Увеличить", "Увеличить"},
 };
@@ -164,6 +166,7 @@ void CMainFrame::BuildMenus() {
     m_fileMenu->addSeparator();
     add(m_fileMenu, ID_ARCHIVE_ADD, "&Добавить в архив");
     add(m_fileMenu, ID_ARCHIVE_WINDOW, "Ар&хив...");
+    add(m_fileMenu, ID_COMPARE_FILES, "Сравнить &записи...");
 
     QMenu* view = bar->addMenu(QStringLiteral("&Просмотр"));
     add(view, ID_VIEW_TOOLBAR, "&Панель инструментов");

@@ -97,10 +97,13 @@ ArchiveWindow::ArchiveWindow(ArchiveWindowServices services, QWidget* parent)
     m_saveAs = MakeButton(QStringLiteral("Сохранить как &файл"),
                           QStringLiteral("Сохранить как файл"), this);
     QPushButton* reload = MakeButton(QStringLiteral("О&бновить"), QStringLiteral("Обновить"), this);
+    m_compare = MakeButton(QStringLiteral("Сра&внить..."), QStringLiteral("Сравнить"), this);
+    m_compare->setToolTip(QStringLiteral("Выбранные записи (от 2 до 64) на одном графике"));
     QPushButton* close = MakeButton(QStringLiteral("&Закрыть"), QStringLiteral("Закрыть"), this);
     connect(m_open, &QPushButton::clicked, this, &ArchiveWindow::OnOpen);
     connect(m_saveAs, &QPushButton::clicked, this, &ArchiveWindow::OnSaveAsFile);
     connect(reload, &QPushButton::clicked, this, &ArchiveWindow::Reload);
+    connect(m_compare, &QPushButton::clicked, this, &ArchiveWindow::OnCompare);
     connect(close, &QPushButton::clicked, this, &QDialog::hide);
 
     m_status = new QLabel(this);
@@ -113,6 +116,7 @@ ArchiveWindow::ArchiveWindow(ArchiveWindowServices services, QWidget* parent)
     buttons->addWidget(m_open);
     buttons->addWidget(m_saveAs);
     buttons->addWidget(reload);
+    buttons->addWidget(m_compare);
     buttons->addStretch(1);
     buttons->addWidget(close);
     auto* layout = new QVBoxLayout(this);
@@ -125,7 +129,7 @@ ArchiveWindow::ArchiveWindow(ArchiveWindowServices services, QWidget* parent)
     // The keyboard goes through the window from top to bottom.
     const QWidget* const order[] = {m_location, m_addDownloads, m_filterText, m_fromOn, m_from,
                                     m_toOn,     m_to,           m_table,      m_open,   m_saveAs,
-                                    reload,     close,          m_status};
+                                    reload,     m_compare,      close,        m_status};
     for (std::size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
     UpdateButtons();
@@ -215,6 +219,15 @@ void ArchiveWindow::UpdateButtons() {
     const bool any = CurrentRun() != nullptr;
     m_open->setEnabled(any);
     m_saveAs->setEnabled(any);
+    const std::size_t selected = m_table->selectionModel()->selectedRows().size();
+    m_compare->setEnabled(m_compareRuns && !m_comparing &&
+                          selected >= static_cast<std::size_t>(kMinStudyRuns) &&
+                          selected <= static_cast<std::size_t>(kMaxStudyRuns));
+}
+
+void ArchiveWindow::SetCompareHandler(std::function<void(std::vector<RunLoad>)> handler) {
+    m_compareRuns = std::move(handler);
+    UpdateButtons();
 }
 
 void ArchiveWindow::ShowStatus(const QString& text) {
@@ -385,4 +398,59 @@ void ArchiveWindow::OnSaveAsFile() {
         return;
     }
     ShowStatus(QStringLiteral("Запись №%1 сохранена в файл %2.").arg(run.id).arg(Q(path)));
+}
+
+void ArchiveWindow::OnCompare() {
+    struct Chosen {
+        std::int64_t id;
+        std::string place;
+    };
+    std::vector<Chosen> chosen;
+    for (const std::int64_t id : SelectedRunIds()) {
+        for (int row = 0; row < m_model->rowCount(); ++row) {
+            if (const ArchivedRun* run = m_model->RunAt(row); run != nullptr && run->id == id)
+                chosen.push_back({id, run->place});
+        }
+    }
+    if (!m_compareRuns || chosen.size() < static_cast<std::size_t>(kMinStudyRuns) ||
+        chosen.size() > static_cast<std::size_t>(kMaxStudyRuns))
+        return;
+    struct Fetched {
+        std::vector<RunLoad> runs;
+        std::optional<std::string> error;
+    };
+    m_comparing = true;
+    UpdateButtons();
+    ShowStatus(QStringLiteral("Чтение записей для сравнения: %1...").arg(chosen.size()));
+    m_work->Run<Fetched>(
+        [where = m_access.Location(), actor = m_access.Actor(), chosen] {
+            Fetched fetched;
+            ArchiveResult<std::unique_ptr<Archive>> opened = OpenArchiveAt(where, actor);
+            if (!opened.Ok()) {
+                fetched.error = opened.error->message;
+                return fetched;
+            }
+            for (const Chosen& run : chosen) {
+                const std::string label = RunSourceLabel(ArchiveRunSource{run.id});
+                const ArchiveResult<std::vector<std::uint8_t>> bytes =
+                    (*opened.value)->Bytes(run.id);
+                if (bytes.Ok())
+                    fetched.runs.push_back(LoadRunBytes(label, *bytes.value, run.place));
+                else
+                    fetched.runs.push_back(RunFailure{label, bytes.error->message});
+            }
+            return fetched;
+        },
+        [this](Fetched fetched) {
+            m_comparing = false;
+            UpdateButtons();
+            if (fetched.error) {
+                ShowStatus(Q(*fetched.error));
+            } else {
+                ShowStatus(QStringLiteral("Записи сравниваются: %1.").arg(fetched.runs.size()));
+                if (m_compareRuns)
+                    m_compareRuns(std::move(fetched.runs));
+            }
+            emit CompareRead();
+        });
 }

@@ -3,6 +3,7 @@
 
 #include "archive/Archive.h"
 #include "archiveui/ArchiveAccess.h"
+#include "compare/Study.h"
 #include "recording/RecordingFile.h"
 
 #include <QDialog>
@@ -48,6 +49,10 @@ public:
 
     void OnOpen();
     void OnSaveAsFile();
+    // "Сравнить...": reads the selected runs off the GUI thread and hands them to the handler
+    // (the runs that cannot be read as failures naming them).
+    void OnCompare();
+    void SetCompareHandler(std::function<void(std::vector<RunLoad> runs)> handler);
 
     // The runs selected in the table, in the table's order.
     std::vector<std::int64_t> SelectedRunIds() const;
@@ -58,6 +63,8 @@ public:
 signals:
     // A reading of the archive has ended, well or not.
     void Reloaded();
+    // The runs of "Сравнить..." have been read and handed over, or the archive failed.
+    void CompareRead();
 
 private:
     QWidget* BuildSettings();
@@ -75,6 +82,7 @@ private:
     MessageBoxes& m_boxes;
     SaveFileDialog& m_saveDialog;
     std::function<void(const ArchivedRun&, const Recording&)> m_openRun;
+    std::function<void(std::vector<RunLoad>)> m_compareRuns;
 
     RunTableModel* m_model = nullptr;
     QTableView* m_table = nullptr;
@@ -87,8 +95,10 @@ private:
     QDateEdit* m_to = nullptr;
     QPushButton* m_open = nullptr;
     QPushButton* m_saveAs = nullptr;
+    QPushButton* m_compare = nullptr;
     QLabel* m_status = nullptr;
     bool m_loading = false;
+    bool m_comparing = false;
     int m_generation = 0;
     // Last: destroyed first, so no reading outlives what it reports to.
     std::unique_ptr<BackgroundWork> m_work;

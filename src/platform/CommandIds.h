@@ -42,4 +42,5 @@ enum CommandId : int {
     ID_VIEW_STATISTICS = 33000,
     ID_ARCHIVE_ADD = 33001,
     ID_ARCHIVE_WINDOW = 33002,
+    ID_COMPARE_FILES = 33003,
 };

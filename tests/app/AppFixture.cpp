@@ -81,6 +81,9 @@ AppEnvironment AppFixture::Environment() {
         return ArchiveActor{"tester", "bench", [] { return std::string("2024-05-01T12:00:00Z"); }};
     };
     env.executableFolder = QString::fromStdString(dir.Path().string());
+    env.compareFilesDialog = &compareFiles;
+    env.compareSaveDialog = &compareSaves;
+    env.clock = clock;
     env.print.dialogs = &printDialogs;
     env.print.printSystem = &printSystem;
     env.print.printerNamed = [this](const QString& name) -> std::unique_ptr<QPrinter> {

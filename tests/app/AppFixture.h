@@ -5,6 +5,7 @@
 #include "app/OpenFileDialog.h"
 #include "archive/ArchiveSettings.h"
 #include "chart/ChartPrinting.h"
+#include "compareui/CompareFakes.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/TempDir.h"
 
@@ -79,6 +80,9 @@ protected:
     // Printers the print switches find by name ("" is the default printer): each prints into
     // the PDF file given here.
     std::map<QString, QString> printers;
+    FakeCompareFilesDialog compareFiles;
+    FakeCompareSaveDialog compareSaves;
+    const Clock* clock = nullptr; // null: the system clock
     std::vector<QUrl> openedUrls;
     bool urlOpens = true;
     QSize screen{1920, 1080};

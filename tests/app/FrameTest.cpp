@@ -64,6 +64,7 @@ TEST_F(FrameTest, MenuBarHasEveryItemInOrderWithItsText) {
         U("-"), // what was added after the original menu
         U("33001 &Добавить в архив"),
         U("33002 Ар&хив..."),
+        U("33003 Сравнить &записи..."),
         U("<"),
         U("> &Просмотр"),
         U("59392 &Панель инструментов"),
