@@ -11,7 +11,7 @@ namespace {
 
 using CompareCliBytesTest = CompareFixture;
 
-TEST_F(CompareCliBytesTest, WindowAndCommandLineWriteTheSameCsv) {
+TEST_F(CompareCliBytesTest, WindowAndCommandLineWriteTheSameCsvAndPng) {
     const CivilDateTime start{2024, 5, 1, 8, 0, 0};
     const std::vector<Recording> recordings{
         MakeStudyRun("Склад-1", start, {60, 65, 70, 82, 85, 79, 70, 66}),
@@ -45,19 +45,24 @@ TEST_F(CompareCliBytesTest, WindowAndCommandLineWriteTheSameCsv) {
         Named<QLineEdit>("Верхняя граница")->setText(U(c.high));
         ASSERT_TRUE(w.ApplyLimits());
 
-        const std::string fromWindow = (dir / (std::string("window-") + c.name)).string();
-        saves.answers = {QString::fromStdString(fromWindow)};
-        ASSERT_TRUE(w.Save(CompareOutput::Csv)) << c.name;
-        std::vector<std::string> args{"compare"};
-        args.insert(args.end(), paths.begin(), paths.end());
-        const std::string fromCli = (dir / (std::string("cli-") + c.name + ".csv")).string();
-        args.insert(args.end(), {"-o", fromCli});
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        const Ran ran = RunProgramWithin(60, TERMIX_CLI_PATH, args);
-        ASSERT_EQ(ran.exitCode, 0) << c.name << ": " << ran.err;
-        const std::vector<unsigned char> window = ReadAll(fromWindow + ".csv");
-        EXPECT_FALSE(window.empty()) << c.name;
-        EXPECT_EQ(window, ReadAll(fromCli)) << c.name;
+        // The report names the moment it was made, which a separate process cannot share;
+        // its bytes are held to the library's in the window's and the command line's own tests.
+        for (const auto& [output, suffix] :
+             {std::pair{CompareOutput::Csv, ".csv"}, std::pair{CompareOutput::Png, ".png"}}) {
+            const std::string fromWindow = (dir / (std::string("window-") + c.name)).string();
+            saves.answers = {QString::fromStdString(fromWindow)};
+            ASSERT_TRUE(w.Save(output)) << c.name << suffix;
+            std::vector<std::string> args{"compare"};
+            args.insert(args.end(), paths.begin(), paths.end());
+            const std::string fromCli = (dir / (std::string("cli-") + c.name + suffix)).string();
+            args.insert(args.end(), {"-o", fromCli});
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            const Ran ran = RunProgramWithin(60, TERMIX_CLI_PATH, args);
+            ASSERT_EQ(ran.exitCode, 0) << c.name << ": " << ran.err;
+            const std::vector<unsigned char> window = ReadAll(fromWindow + suffix);
+            EXPECT_FALSE(window.empty()) << c.name << suffix;
+            EXPECT_EQ(window, ReadAll(fromCli)) << c.name << suffix;
+        }
         delete this->window.data();
     }
 }
