@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::array<const char*, kStudyColumnCount> kTitles = {
     "№",     "Логгер",  "Место", "Начало",       "Конец",        "Значений", "Мин.",
-    "Макс.", "Среднее", "СКТ",   "Выше границы", "Ниже границы", "Выходы",   "Отметки",
+    "Макс.", "Среднее", "MKT",   "Выше границы", "Ниже границы", "Выходы",   "Отметки",
 };
 
 constexpr const char* kNone = "--";
@@ -64,7 +64,7 @@ std::string StudyMarksText(const StudyTable& table, int run) {
     if (table.hottestByMax == run)
         add("▲ макс.");
     if (table.hottestByMkt == run)
-        add("▲ СКТ");
+        add("▲ MKT");
     if (table.coldestByMin == run)
         add("▼ мин.");
     return text;

@@ -30,7 +30,7 @@ inline constexpr int kStudyColumnCount = static_cast<int>(StudyColumn::Marks) + 
 std::string StudyColumnTitle(StudyColumn column);
 // A cell of the run at table row `row`; "--" where the run has nothing in the window.
 std::string StudyCellText(const Study& study, const StudyTable& table, int row, StudyColumn column);
-// "▲ макс., ▲ СКТ", "▼ мин." or empty.
+// "▲ макс., ▲ MKT", "▼ мин." or empty.
 std::string StudyMarksText(const StudyTable& table, int run);
 // "Разброс: 7.5 °C (наибольший максимум − наименьший минимум)".
 std::string StudySpreadText(const Study& study, const StudyTable& table);

@@ -36,7 +36,7 @@ TEST_F(CompareWindowTest, OpensOnTheWholeStudyWithItsTableAndHotAndColdSpots) {
     // The marks are words in their own column, for the eye and for a screen reader.
     const QAbstractItemModel& model = *w.TableView().model();
     const int marks = static_cast<int>(StudyColumn::Marks);
-    EXPECT_EQ(model.index(0, marks).data().toString(), U("▲ макс., ▲ СКТ"));
+    EXPECT_EQ(model.index(0, marks).data().toString(), U("▲ макс., ▲ MKT"));
     EXPECT_EQ(model.index(1, marks).data().toString(), QString());
     EXPECT_EQ(model.index(2, marks).data().toString(), U("▼ мин."));
     EXPECT_EQ(w.SpreadText(), U("Разброс: 7.0 °C (наибольший максимум − наименьший минимум)"));
