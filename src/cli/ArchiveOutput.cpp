@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/ArchiveOutput.h"
 
-#include "cli/JsonText.h"
+#include "platform/JsonText.h"
 #include "platform/TerminalText.h"
 #include "stats/StatsReport.h"
 

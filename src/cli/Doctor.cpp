@@ -2,8 +2,8 @@
 #include "cli/Doctor.h"
 
 #include "cli/CliCommands.h"
-#include "cli/JsonText.h"
 #include "platform/FileErrorText.h"
+#include "platform/JsonText.h"
 #include "platform/TerminalText.h"
 
 #include <cerrno>

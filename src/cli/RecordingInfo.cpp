@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/RecordingInfo.h"
 
-#include "cli/JsonText.h"
 #include "document/DataLoggerDoc.h"
+#include "platform/JsonText.h"
 #include "platform/TerminalText.h"
 #include "stats/StatsReport.h"
 

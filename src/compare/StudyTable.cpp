@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "compare/StudyTable.h"
 
+#include "platform/JsonText.h"
 #include "platform/TerminalText.h"
 #include "stats/StatsReport.h"
+#include "stats/StatsVerdict.h"
 
 #include <algorithm>
 #include <charconv>
@@ -36,21 +38,6 @@ std::string TenthsText(int tenths) {
            std::to_string(magnitude % 10);
 }
 
-// "1 выход", "3 выхода", "5 выходов", "21 выход", "12 выходов".
-std::string ExcursionCount(std::size_t n) {
-    const std::size_t lastTwo = n % 100;
-    const std::size_t last = n % 10;
-    const char* word = "выходов";
-    if (lastTwo < 11 || lastTwo > 14) {
-        if (last == 1) {
-            word = "выход";
-        } else if (last >= 2 && last <= 4) {
-            word = "выхода";
-        }
-    }
-    return std::to_string(n) + " " + word;
-}
-
 std::string RunName(const StudyRun& run) {
     const std::string name = run.loggerName.empty() ? run.label : run.loggerName;
     return run.place.empty() ? name : name + " (" + run.place + ")";
@@ -76,32 +63,6 @@ std::string IsoText(const CivilDateTime& t) {
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day, t.hour,
                   t.minute, t.second);
     return buf;
-}
-
-// A JSON string of UTF-8 text; bytes that are not UTF-8 become U+FFFD and controls are escaped,
-// so a path from the command line reaches a terminal harmless.
-std::string JsonText(const std::string& text) {
-    std::string out = "\"";
-    for (std::size_t i = 0; i < text.size();) {
-        const Utf8Char ch = DecodeUtf8(text, i);
-        if (ch.length == 0) {
-            out += "\\ufffd";
-            ++i;
-            continue;
-        }
-        if (ch.codePoint == '"' || ch.codePoint == '\\') {
-            out += '\\';
-            out += static_cast<char>(ch.codePoint);
-        } else if (IsTerminalControl(ch.codePoint)) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(ch.codePoint));
-            out += buf;
-        } else {
-            out.append(text, i, ch.length);
-        }
-        i += ch.length;
-    }
-    return out + "\"";
 }
 
 std::string JsonTime(const std::optional<CivilDateTime>& t) {
@@ -188,11 +149,8 @@ std::string StudyRowVerdict(const Study& study, const StudyRow& row) {
     if (s.excursions.empty()) {
         return "в пределах границ";
     }
-    std::int64_t total = 0;
-    for (const Excursion& e : s.excursions) {
-        total += e.durationSec;
-    }
-    return ExcursionCount(s.excursions.size()) + " за границы, всего " + DurationText(total);
+    return ExcursionCount(s.excursions.size()) + " за границы, всего " +
+           DurationText(TotalExcursionSec(s));
 }
 
 StudyReadout ReadStudyAt(const Study& study, std::int64_t atSec, const std::vector<bool>& hidden) {
@@ -282,10 +240,10 @@ std::string StudyTableJson(const Study& study, const StudyTable& table) {
         const StudyRun& run = study.runs[static_cast<std::size_t>(row.run)];
         out += i == 0 ? "{" : ",{";
         out += "\"run\":" + std::to_string(row.run + 1);
-        out += ",\"source\":" + JsonText(run.label);
-        out += ",\"logger\":" + JsonText(run.loggerName);
-        out += ",\"place\":" + JsonText(run.place);
-        out += ",\"sha256\":" + JsonText(run.sha256);
+        out += ",\"source\":" + JsonString(run.label);
+        out += ",\"logger\":" + JsonString(run.loggerName);
+        out += ",\"place\":" + JsonString(run.place);
+        out += ",\"sha256\":" + JsonString(run.sha256);
         out += ",\"convertedUnit\":";
         out += run.convertedUnit ? "true" : "false";
         out += ",\"start\":" + JsonTime(row.start);
@@ -299,7 +257,7 @@ std::string StudyTableJson(const Study& study, const StudyTable& table) {
         out += ",\"timeAboveHighSec\":" + std::to_string(s ? s->timeAboveHighSec : 0);
         out += ",\"timeBelowLowSec\":" + std::to_string(s ? s->timeBelowLowSec : 0);
         out += ",\"excursions\":" + std::to_string(s ? s->excursions.size() : 0);
-        out += ",\"verdict\":" + JsonText(StudyRowVerdict(study, row));
+        out += ",\"verdict\":" + JsonString(StudyRowVerdict(study, row));
         out += "}";
     }
     out += "],\"hottestByMax\":" + JsonIndex(table.hottestByMax);

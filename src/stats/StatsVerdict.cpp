@@ -5,7 +5,12 @@
 
 namespace {
 
-// "1 выход", "3 выхода", "5 выходов", "21 выход", "12 выходов".
+std::string Side(Excursion::Kind kind) {
+    return kind == Excursion::Kind::High ? "выше верхней границы" : "ниже нижней границы";
+}
+
+} // namespace
+
 std::string ExcursionCount(std::size_t n) {
     const std::size_t lastTwo = n % 100;
     const std::size_t last = n % 10;
@@ -20,11 +25,13 @@ std::string ExcursionCount(std::size_t n) {
     return std::to_string(n) + " " + word;
 }
 
-std::string Side(Excursion::Kind kind) {
-    return kind == Excursion::Kind::High ? "выше верхней границы" : "ниже нижней границы";
+std::int64_t TotalExcursionSec(const RecordingStats& stats) {
+    std::int64_t total = 0;
+    for (const Excursion& e : stats.excursions) {
+        total += e.durationSec;
+    }
+    return total;
 }
-
-} // namespace
 
 std::string VerdictText(const RecordingStats& s, const LoggerConfig& config) {
     if (!s.hasLowLimit && !s.hasHighLimit) {
@@ -33,10 +40,7 @@ std::string VerdictText(const RecordingStats& s, const LoggerConfig& config) {
     if (s.excursions.empty()) {
         return "Заключение: все значения в пределах границ.";
     }
-    std::int64_t total = 0;
-    for (const Excursion& e : s.excursions) {
-        total += e.durationSec;
-    }
+    const std::int64_t total = TotalExcursionSec(s);
     const std::string unit = IsFahrenheit(config) ? " °F" : " °C";
     std::string text = "Заключение: " + ExcursionCount(s.excursions.size()) +
                        " за границы общей длительностью " + DurationText(total);

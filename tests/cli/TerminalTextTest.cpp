@@ -2,7 +2,7 @@
 // The one escaper between the program's texts and a terminal, and JSON's counterpart.
 #include "platform/TerminalText.h"
 
-#include "cli/JsonText.h"
+#include "platform/JsonText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cli/JsonText.h"
+#include "platform/JsonText.h"
 
 #include "platform/TerminalText.h"
 
