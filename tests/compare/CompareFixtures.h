@@ -10,7 +10,7 @@
 #include <vector>
 
 // A run as a study receives it: a minute apart unless told, no limits unless told.
-struct RunSpec {
+struct RunRecipe {
     std::string label = "run.rec0";
     std::string name = "A";
     CivilDateTime start{2024, 1, 1, 0, 0, 0};
@@ -22,20 +22,20 @@ struct RunSpec {
     std::string place;
 };
 
-inline LoadedRun MakeRun(const RunSpec& spec) {
+inline LoadedRun MakeRun(const RunRecipe& recipe) {
     LoggerConfig config = ConfigBuilder()
-                              .Name(spec.name)
-                              .Stamp(spec.start)
-                              .Period(spec.periodSec)
-                              .Unit(spec.unit)
-                              .Alarms(spec.low, spec.high)
-                              .Count(static_cast<std::uint32_t>(spec.samples.size()));
-    return LoadedRun{spec.label, spec.place, "", Recording{config, spec.samples}};
+                              .Name(recipe.name)
+                              .Stamp(recipe.start)
+                              .Period(recipe.periodSec)
+                              .Unit(recipe.unit)
+                              .Alarms(recipe.low, recipe.high)
+                              .Count(static_cast<std::uint32_t>(recipe.samples.size()));
+    return LoadedRun{recipe.label, recipe.place, "", Recording{config, recipe.samples}};
 }
 
-inline Study MakeStudyOf(const std::vector<RunSpec>& specs, const StudyOptions& options = {}) {
+inline Study MakeStudyOf(const std::vector<RunRecipe>& recipes, const StudyOptions& options = {}) {
     std::vector<LoadedRun> runs;
-    for (const RunSpec& s : specs) {
+    for (const RunRecipe& s : recipes) {
         runs.push_back(MakeRun(s));
     }
     StudyBuild build = MakeStudy(std::move(runs), options);

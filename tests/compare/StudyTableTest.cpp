@@ -91,7 +91,7 @@ TEST(StudyTable, ThreeRunsOneInFahrenheitOneLater) {
 }
 
 TEST(StudyTable, EqualRunsMarkTheFirst) {
-    const RunSpec run{.samples = {12, -4, 7}};
+    const RunRecipe run{.samples = {12, -4, 7}};
     const Study study = MakeStudyOf({run, run, run});
     const StudyTable table = MakeStudyTable(study, WholeStudyWindow(study));
     EXPECT_EQ(table.hottestByMax, 0);

@@ -177,10 +177,10 @@ TEST(MakeStudy, RunsInTheOtherUnitAreConvertedAndSaySo) {
 }
 
 TEST(MakeStudy, LimitsSharedDifferingOrTyped) {
-    const RunSpec a{.samples = {10}, .low = 2.0F, .high = 8.0F};
-    const RunSpec same{.samples = {20}, .low = 2.0F, .high = 8.0F};
-    const RunSpec other{.samples = {20}, .low = 0.0F, .high = 8.0F};
-    const RunSpec none{.samples = {20}};
+    const RunRecipe a{.samples = {10}, .low = 2.0F, .high = 8.0F};
+    const RunRecipe same{.samples = {20}, .low = 2.0F, .high = 8.0F};
+    const RunRecipe other{.samples = {20}, .low = 0.0F, .high = 8.0F};
+    const RunRecipe none{.samples = {20}};
 
     const Study shared = MakeStudyOf({a, same});
     EXPECT_EQ(shared.limits.source, StudyLimits::Source::Shared);
@@ -193,7 +193,7 @@ TEST(MakeStudy, LimitsSharedDifferingOrTyped) {
     EXPECT_FALSE(bothNone.limits.lowTenths);
     EXPECT_FALSE(bothNone.limits.highTenths);
 
-    for (const RunSpec& differing : {other, none}) {
+    for (const RunRecipe& differing : {other, none}) {
         const Study study = MakeStudyOf({a, differing});
         EXPECT_EQ(study.limits.source, StudyLimits::Source::Differing);
         EXPECT_FALSE(study.limits.lowTenths);
