@@ -117,7 +117,8 @@ TEST(StudyTable, CountsAgainstTheStudysLimits) {
     // Differing limits and none typed: nothing is counted.
     const Study differing = MakeStudyOf({{.samples = {7, 6, 13, 14}, .low = 0.7F, .high = 1.3F},
                                          {.samples = {7}, .low = 5.0F, .high = 9.0F}});
-    const RecordingStats& d = *Row(MakeStudyTable(differing, WholeStudyWindow(differing)), 0).stats;
+    const StudyTable differingTable = MakeStudyTable(differing, WholeStudyWindow(differing));
+    const RecordingStats& d = *Row(differingTable, 0).stats;
     EXPECT_FALSE(d.hasLowLimit);
     EXPECT_FALSE(d.hasHighLimit);
     EXPECT_TRUE(d.excursions.empty());
