@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -62,6 +63,8 @@ struct Block {
     int height = 0;
     std::function<void(QPainter& painter, int y)> draw;
     bool keepWithNext = false; // a heading, kept on the page of what follows it
+    // A table's row: its header's block, drawn again atop a page the rows go on to.
+    std::optional<std::size_t> header;
 };
 
 class ReportBuilder {
@@ -91,8 +94,9 @@ public:
         Add(height, [](QPainter&, int) {});
     }
 
-    void Add(int height, std::function<void(QPainter&, int)> draw, bool keepWithNext = false) {
-        m_blocks.push_back({height, std::move(draw), keepWithNext});
+    void Add(int height, std::function<void(QPainter&, int)> draw, bool keepWithNext = false,
+             std::optional<std::size_t> header = std::nullopt) {
+        m_blocks.push_back({height, std::move(draw), keepWithNext, header});
     }
 
     // A table: columns as wide as their widest text, the first left-aligned texts cut short
@@ -158,9 +162,10 @@ public:
                 }
             };
         };
+        const std::size_t headerBlock = m_blocks.size();
         Add(height, row(header, true), true);
         for (const QStringList& cells : rows) {
-            Add(height, row(cells, false));
+            Add(height, row(cells, false), false, headerBlock);
         }
     }
 
@@ -168,6 +173,7 @@ public:
     void Paginate(int top, int bottom) {
         m_pageOf.assign(m_blocks.size(), 0);
         m_yOf.assign(m_blocks.size(), 0);
+        m_repeatedHeaders.clear();
         int page = 0;
         int y = top;
         for (std::size_t i = 0; i < m_blocks.size(); ++i) {
@@ -178,6 +184,11 @@ public:
             if (y + need > bottom && y > top) {
                 ++page;
                 y = top;
+                // Rows that go on to a new page go under their columns' names again.
+                if (const auto header = m_blocks[i].header) {
+                    m_repeatedHeaders.push_back({*header, page, y});
+                    y += m_blocks[*header].height;
+                }
             }
             m_pageOf[i] = page;
             m_yOf[i] = y;
@@ -189,6 +200,11 @@ public:
     int Pages() const { return m_pages; }
 
     void DrawPage(QPainter& painter, int page) const {
+        for (const RepeatedHeader& repeated : m_repeatedHeaders) {
+            if (repeated.page == page) {
+                m_blocks[repeated.block].draw(painter, repeated.y);
+            }
+        }
         for (std::size_t i = 0; i < m_blocks.size(); ++i) {
             if (m_pageOf[i] == page) {
                 m_blocks[i].draw(painter, m_yOf[i]);
@@ -203,6 +219,12 @@ private:
     std::vector<Block> m_blocks;
     std::vector<int> m_pageOf;
     std::vector<int> m_yOf;
+    struct RepeatedHeader {
+        std::size_t block = 0;
+        int page = 0;
+        int y = 0;
+    };
+    std::vector<RepeatedHeader> m_repeatedHeaders;
     int m_pages = 1;
 };
 

@@ -6,6 +6,7 @@
 #include "support/PdfPages.h"
 #include "support/TempDir.h"
 
+#include <QRegularExpression>
 #include <QString>
 #include <chrono>
 #include <fstream>
@@ -145,6 +146,27 @@ TEST_F(StudyReportPdf, SixtyFourRunsOnNumberedPages) {
             U(RunLegendText(study, row.run) + ": " + StudyRowVerdict(study, row)).simplified());
     verdicts.push_back(QStringLiteral("Проверил:"));
     ExpectInOrder(text, verdicts);
+
+    // A table that goes on to the next page shows its columns' names there again.
+    const QStringList pageTexts =
+        PdfText(QString::fromStdString((m_dir / "report.pdf").string())).split(u'\f');
+    static const QRegularExpression firstTableRow(QStringLiteral("(^|\n) *\\d+ +Логгер \\d+ "));
+    static const QRegularExpression secondTableRow(
+        QStringLiteral("(^|\n) *\\d+ +-?\\d+\\.\\d +-?\\d+\\.\\d"));
+    int tablePages = 0;
+    for (const QString& page : pageTexts) {
+        const QString flat = page.simplified();
+        if (page.contains(firstTableRow)) {
+            ++tablePages;
+            EXPECT_TRUE(flat.contains(QStringLiteral("№ Логгер Место Начало Конец Значений")))
+                << page.toStdString();
+        }
+        if (page.contains(secondTableRow)) {
+            ++tablePages;
+            EXPECT_TRUE(flat.contains(QStringLiteral("№ Мин, °C Макс, °C"))) << page.toStdString();
+        }
+    }
+    EXPECT_GT(tablePages, 2); // 64 rows each do not fit one page
 }
 
 // The window and termix-cli write the same report: its time is the one given, never the
