@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
@@ -21,19 +20,10 @@
 
 namespace {
 
-using namespace std::chrono;
-
 constexpr std::string_view kArchivePrefix = "archive:";
 
 // More than any recording can be: a header, 32,767 samples and room for trailing bytes.
 constexpr off_t kMaxRunFileSize = 1 << 20;
-
-std::int64_t SecondsOf(const CivilDateTime& t) {
-    const year_month_day ymd{year{t.year}, month{static_cast<unsigned>(t.month)},
-                             day{static_cast<unsigned>(t.day)}};
-    const sys_seconds s = sys_days{ymd} + hours{t.hour} + minutes{t.minute} + seconds{t.second};
-    return s.time_since_epoch().count();
-}
 
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
     const std::int64_t q = a / b;
@@ -251,7 +241,7 @@ StudyBuild MakeStudy(std::vector<LoadedRun> runs, const StudyOptions& options) {
                                   UnitText(study.fahrenheit));
         }
         firstSeconds.push_back(
-            options.alignStarts ? 0 : SecondsOf(SampleTime(run.recording.config, 1)));
+            options.alignStarts ? 0 : SecondsSinceEpoch(SampleTime(run.recording.config, 1)));
         study.runs.push_back(std::move(run));
     }
 
@@ -339,9 +329,9 @@ std::optional<ChartWindow> StudyWindowBetween(const Study& study,
     if (study.alignStarts || !study.origin) {
         return std::nullopt;
     }
-    const std::int64_t origin = SecondsOf(*study.origin);
-    std::int64_t from = firstTime ? SecondsOf(*firstTime) - origin : 0;
-    std::int64_t to = lastTime ? SecondsOf(*lastTime) - origin : study.endSec;
+    const std::int64_t origin = SecondsSinceEpoch(*study.origin);
+    std::int64_t from = firstTime ? SecondsSinceEpoch(*firstTime) - origin : 0;
+    std::int64_t to = lastTime ? SecondsSinceEpoch(*lastTime) - origin : study.endSec;
     from = std::max<std::int64_t>(from, 0);
     to = std::min(to, study.endSec);
     if (from > to) {

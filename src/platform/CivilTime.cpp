@@ -26,6 +26,10 @@ bool IsValid(const CivilDateTime& t) {
            t.second >= 0 && t.second <= 59;
 }
 
+std::int64_t SecondsSinceEpoch(const CivilDateTime& t) {
+    return ToSysSeconds(t).time_since_epoch().count();
+}
+
 CivilDateTime AddSeconds(const CivilDateTime& t, std::int64_t secs) {
     const sys_seconds moved = ToSysSeconds(t) + seconds{secs};
     const sys_days date = floor<days>(moved);

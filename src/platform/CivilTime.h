@@ -21,6 +21,9 @@ bool IsValid(const CivilDateTime& t);
 
 // Calendar carry in both directions. Precondition: IsValid(t).
 CivilDateTime AddSeconds(const CivilDateTime& t, std::int64_t seconds);
+// Seconds from 1970-01-01 00:00:00 to t on the same naive clock, for differences of two times.
+// Precondition: IsValid(t).
+std::int64_t SecondsSinceEpoch(const CivilDateTime& t);
 
 class Clock {
 public:

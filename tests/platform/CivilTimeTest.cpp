@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(CivilTime, AddSecondsCarriesThroughTheCalendar) {
+TEST(CivilTime, AddSecondsCarriesThroughTheCalendarAndBack) {
     struct Case {
         CivilDateTime from;
         long long seconds;
@@ -19,6 +19,7 @@ TEST(CivilTime, AddSecondsCarriesThroughTheCalendar) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(AddSeconds(c.from, c.seconds), c.to) << c.from.year << "-" << c.from.month;
+        EXPECT_EQ(SecondsSinceEpoch(c.to) - SecondsSinceEpoch(c.from), c.seconds);
     }
 }
 
