@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build pkg-config clang-format
+    build-essential cmake ninja-build pkg-config clang-format ccache
     clang libclang-rt-dev
     qt6-base-dev libgl-dev qt6-translations-l10n libcups2-dev libx11-dev
     libusb-1.0-0-dev
