@@ -247,8 +247,9 @@ ArchiveResult<AddOutcome> SqlArchive::Add(std::span<const std::uint8_t> rec0Byte
         "INSERT INTO runs (sha256, logger_name, logger_fold, place, place_fold,"
         " first_sample_time, last_sample_time, period_sec, sample_count, unit, low_limit,"
         " high_limit, min_temp, max_temp, mean_temp, mkt, time_above_sec, time_below_sec,"
-        " excursion_count, first_alarm_time, added_at, added_by, added_on_host, source_path)"
-        " VALUES (?, ?, ?, '', '', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+        " excursion_count, first_alarm_time, added_at, added_by, added_on_host, source_path,"
+        " stats_version)"
+        " VALUES (?, ?, ?, '', '', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
         " ON CONFLICT (sha256) DO NOTHING");
     query.addBindValue(Q(sha256));
     query.addBindValue(Q(run.loggerName));
@@ -272,6 +273,7 @@ ArchiveResult<AddOutcome> SqlArchive::Add(std::span<const std::uint8_t> rec0Byte
     query.addBindValue(Q(m_actor.user));
     query.addBindValue(Q(m_actor.host));
     query.addBindValue(Q(sourcePath));
+    query.addBindValue(kStatsRulesVersion);
     if (!query.exec()) {
         return AbortWrite<AddOutcome>(query.lastError());
     }

@@ -8,6 +8,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 #include <random>
 #include <thread>
 
@@ -157,7 +158,8 @@ TEST_P(ArchiveChainTest, VerifyNamesTheFirstChangedRunAndEvent) {
 TEST_P(ArchiveChainTest, TheDatabaseRefusesToChangeEventsAndBytes) {
     auto archive = OpenArchive();
     ASSERT_TRUE(archive);
-    AddRun(*archive, RunBytes("A", 30));
+    const auto bytes = RunBytes("A", 30);
+    AddRun(*archive, bytes);
     EXPECT_FALSE(m_backend->Sql("UPDATE events SET detail = 'x'"));
     EXPECT_FALSE(m_backend->Sql("DELETE FROM events"));
     EXPECT_FALSE(m_backend->Sql("UPDATE run_bytes SET bytes = ?", {QByteArray("TVX")}));
@@ -165,10 +167,32 @@ TEST_P(ArchiveChainTest, TheDatabaseRefusesToChangeEventsAndBytes) {
     EXPECT_FALSE(m_backend->Sql("UPDATE runs SET sha256 = 'x'"));
     EXPECT_FALSE(m_backend->Sql("UPDATE runs SET id = 7"));
     EXPECT_FALSE(m_backend->Sql("DELETE FROM runs"));
-    EXPECT_TRUE(m_backend->Sql("UPDATE runs SET place = 'allowed'"));
+    if (IsSqlite()) {
+        // REPLACE deletes the row it replaces without firing a delete trigger.
+        EXPECT_FALSE(m_backend->Sql(
+            "INSERT OR REPLACE INTO run_bytes (run_id, bytes) VALUES (1, ?)", {QByteArray("TVX")}));
+        EXPECT_FALSE(m_backend->Sql("REPLACE INTO events SELECT id, time_utc, 'boss', host, run_id,"
+                                    " run_sha256, kind, detail, previous_hash, hash FROM events"));
+        EXPECT_FALSE(m_backend->Sql("INSERT OR REPLACE INTO runs SELECT * FROM runs"));
+        // The same bytes under a new number: left alone, as adding them again would.
+        EXPECT_TRUE(m_backend->Sql(
+            "INSERT OR REPLACE INTO runs (sha256, logger_name, period_sec, sample_count, unit,"
+            " time_above_sec, time_below_sec, excursion_count, added_at, added_by,"
+            " added_on_host, source_path) SELECT sha256, 'forged', 1, 1, 0, 0, 0, 0, 'x', 'x',"
+            " 'x', 'x' FROM runs"));
+    } else {
+        for (const char* table : {"events", "run_bytes", "runs"}) {
+            EXPECT_FALSE(m_backend->Sql(QString("TRUNCATE %1 CASCADE").arg(table))) << table;
+        }
+    }
+    const auto kept = archive->Bytes(1);
+    ASSERT_TRUE(kept.Ok()) << kept.error->message;
+    EXPECT_EQ(*kept.value, bytes);
     const auto report = archive->Verify();
     ASSERT_TRUE(report.Ok());
     EXPECT_TRUE(report.value->Whole()) << report.value->detail;
+    EXPECT_EQ(report.value->runsChecked, 1);
+    EXPECT_TRUE(m_backend->Sql("UPDATE runs SET place = 'allowed'"));
 }
 
 TEST_P(ArchiveChainTest, AnOlderArchiveIsMigratedInPlace) {
@@ -208,6 +232,39 @@ TEST_P(ArchiveChainTest, AnOlderArchiveIsMigratedInPlace) {
                        {"SELECT 1 FROM archive_meta WHERE key = 'schema_version' AND value = '" +
                         QString::number(kArchiveSchemaVersion) + "'"}));
     EXPECT_TRUE(archive->Add(RunBytes("New", 3), "/n.rec0").Ok());
+}
+
+// An archive that the program before version 3 made: its runs are taken as computed by the first
+// statistics rules, it gains the new guards, and it verifies whole.
+TEST_P(ArchiveChainTest, AVersionTwoArchiveMigratesAndVerifiesWhole) {
+    {
+        auto archive = OpenArchive();
+        ASSERT_TRUE(archive);
+        AddRun(*archive, RunBytes("A", 30, 1, 70));
+        ASSERT_TRUE(archive->SetPlace(1, "Камера 1").Ok());
+    }
+    const SqlDialect dialect = IsSqlite() ? SqlDialect::Sqlite : SqlDialect::Postgres;
+    QStringList backToTwo;
+    for (const ArchiveGuard& guard : ArchiveGuards(dialect, 3)) {
+        if (std::ranges::none_of(ArchiveGuards(dialect, 2),
+                                 [&](const ArchiveGuard& g) { return g.name == guard.name; })) {
+            backToTwo << "DROP TRIGGER " + guard.name +
+                             (IsSqlite() ? "" : " ON " + guard.name.section("_no_", 0, 0));
+        }
+    }
+    ASSERT_EQ(backToTwo.size(), 3);
+    backToTwo << "ALTER TABLE runs DROP COLUMN stats_version"
+              << "UPDATE archive_meta SET value = '2' WHERE key = 'schema_version'";
+    ASSERT_TRUE(RunSql(m_backend->Location(), backToTwo));
+
+    auto archive = OpenArchive();
+    ASSERT_TRUE(archive);
+    EXPECT_TRUE(RunSql(m_backend->Location(), {"SELECT stats_version FROM runs WHERE id = 1"
+                                               " AND stats_version = 1"}));
+    AddRun(*archive, RunBytes("B", 30));
+    const auto report = archive->Verify();
+    ASSERT_TRUE(report.Ok()) << report.error->message;
+    EXPECT_TRUE(report.value->Whole()) << report.value->detail;
 }
 
 // Listing reads the runs table alone: it must stay small however large the runs are.
