@@ -11,8 +11,6 @@
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
-#include <algorithm>
-#include <cmath>
 #include <map>
 #include <set>
 #include <sstream>
@@ -79,8 +77,9 @@ bool Matches(const QVariant& stored, const ColumnValue& expected) {
     }
     if (const auto* real = std::get_if<double>(&expected)) {
         const double value = stored.toDouble(&ok);
-        // Drivers may pass a double through text; a figure is never forged in its 12th digit.
-        return ok && std::abs(value - *real) <= 1e-9 * std::max(1.0, std::abs(*real));
+        // Exact: both back ends keep every bit of a double (PostgreSQL's text is asked for all
+        // its digits below), so even a flipped last bit shows.
+        return ok && value == *real;
     }
     return stored.toString().toStdString() == std::get<std::string>(expected);
 }
@@ -497,6 +496,10 @@ ArchiveResult<VerifyReport> VerifyArchive(QSqlDatabase& db, SqlDialect dialect,
     if (!begin.exec(dialect == SqlDialect::Sqlite
                         ? "BEGIN"
                         : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")) {
+        return failed(begin.lastError());
+    }
+    // Servers before PostgreSQL 12 print 15 digits of a double unless told otherwise.
+    if (dialect == SqlDialect::Postgres && !begin.exec("SET LOCAL extra_float_digits = 3")) {
         return failed(begin.lastError());
     }
     VerifyReport report;

@@ -11,7 +11,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
+#include <iomanip>
 #include <random>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -568,6 +570,79 @@ TEST_P(ArchiveChainTest, FiguresOfOlderRulesAreToldFromForgedOnes) {
     const VerifyReport forged = verify();
     EXPECT_EQ(forged.firstBrokenRun, 3) << forged.detail;
     EXPECT_NE(forged.detail.find("mean_temp"), std::string::npos) << forged.detail;
+}
+
+// Everything a reader of the archive is shown, as text: every run, every event but its number
+// (which no event vouches for), every run's bytes.
+std::string Everything(Archive& archive) {
+    std::ostringstream out;
+    out << std::setprecision(17);
+    const auto text = [](const auto& value) {
+        std::ostringstream one;
+        one << std::setprecision(17);
+        if (value) {
+            one << *value;
+        } else {
+            one << "-";
+        }
+        return one.str();
+    };
+    const auto runs = archive.List({});
+    const auto log = archive.Log(std::nullopt);
+    if (!runs.Ok() || !log.Ok()) {
+        return (runs.Ok() ? log.error : runs.error)->message;
+    }
+    for (const ArchivedRun& r : *runs.value) {
+        out << r.id << '|' << r.sha256 << '|' << r.loggerName << '|' << r.place << '|'
+            << text(r.firstSampleTime) << '|' << text(r.lastSampleTime) << '|' << r.periodSec << '|'
+            << r.sampleCount << '|' << r.unit << '|' << text(r.lowLimit) << '|' << text(r.highLimit)
+            << '|' << text(r.min) << '|' << text(r.max) << '|' << text(r.mean) << '|' << text(r.mkt)
+            << '|' << r.timeAboveSec << '|' << r.timeBelowSec << '|' << r.excursionCount << '|'
+            << text(r.firstAlarmTime) << '|' << r.addedAtUtc << '|' << r.addedBy << '|'
+            << r.addedOnHost << '|' << r.sourcePath << '|' << archive.Bytes(r.id).Ok() << '\n';
+    }
+    for (const ArchiveEvent& e : *log.value) {
+        out << e.timeUtc << '|' << e.user << '|' << e.host << '|' << text(e.runId) << '|'
+            << static_cast<int>(e.kind) << '|' << e.detail << '|' << e.hash << '\n';
+    }
+    return out.str();
+}
+
+// One bit flipped anywhere in the file: verify calls the archive whole only when everything it
+// shows reads as before.
+TEST(ArchiveSqliteFile, ABitFlippedAnywhereIsFoundOrChangesNothing) {
+    TempDir dir;
+    const auto pristine = *ParseArchiveLocation((dir / "pristine.sqlite").string());
+    std::string before;
+    {
+        auto opened = Archive::Open(pristine, TestActor());
+        ASSERT_TRUE(opened.Ok()) << opened.error->message;
+        Archive& archive = **opened.value;
+        ASSERT_TRUE(archive.Add(RunBytes("Камера 1", 40, 1, 60), "/a.rec0").Ok());
+        ASSERT_TRUE(archive.Add(RunBytes("Камера 2", 40, 2), "/b.rec0").Ok());
+        ASSERT_TRUE(archive.SetPlace(1, "Полка 3").Ok());
+        ASSERT_TRUE(archive.Note(ArchiveEventKind::Printed, 2, "/p.pdf").Ok());
+        before = Everything(archive);
+    } // closing the last connection folds the write-ahead log into the file
+    const std::vector<unsigned char> bytes = ReadAll(pristine.sqlitePath);
+    std::mt19937 random(25);
+    for (int i = 0; i < 200; ++i) {
+        std::vector<unsigned char> changed = bytes;
+        const std::size_t bit = random() % (changed.size() * 8);
+        changed[bit / 8] = static_cast<unsigned char>(changed[bit / 8] ^ (1U << (bit % 8)));
+        const auto where = *ParseArchiveLocation((dir / ("flip.sqlite")).string());
+        std::filesystem::remove(where.sqlitePath + "-wal");
+        std::filesystem::remove(where.sqlitePath + "-shm");
+        WriteAll(where.sqlitePath, changed);
+        auto opened = Archive::Open(where, TestActor());
+        if (!opened.Ok()) {
+            continue;
+        }
+        const auto report = (*opened.value)->Verify();
+        if (report.Ok() && report.value->Whole()) {
+            EXPECT_EQ(Everything(**opened.value), before) << "bit " << bit;
+        }
+    }
 }
 
 // Listing reads the runs table alone: it must stay small however large the runs are.
