@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "archive/ArchiveVerify.h"
 
+#include "archive/ArchiveGuardCheck.h"
 #include "archive/EventChain.h"
 #include "archive/EventRows.h"
 #include "recording/RecordingFile.h"
@@ -12,7 +13,6 @@
 #include <QStringList>
 #include <QVariant>
 #include <map>
-#include <set>
 #include <sstream>
 
 namespace {
@@ -399,54 +399,11 @@ void Verifier::CheckHistory(std::int64_t id, const QSqlQuery& row) {
 }
 
 std::optional<QSqlError> Verifier::CheckGuards(VerifyReport& report) {
-    QSqlQuery query(m_db);
-    query.setForwardOnly(true);
-    const bool sqlite = m_dialect == SqlDialect::Sqlite;
-    // Each trigger that is there, enabled, and does what it was made to do.
-    std::set<QString> intact;
-    if (sqlite) {
-        if (!query.exec("SELECT name, sql FROM sqlite_master WHERE type = 'trigger'")) {
-            return query.lastError();
-        }
-        std::map<QString, QString> made;
-        while (query.next()) {
-            made[query.value(0).toString()] = query.value(1).toString();
-        }
-        for (const ArchiveGuard& guard : ArchiveGuards(m_dialect, m_schemaVersion)) {
-            const auto it = made.find(guard.name);
-            if (it != made.end() && it->second == guard.sql) {
-                intact.insert(guard.name);
-            }
-        }
-    } else {
-        const QString schema = "(SELECT oid FROM pg_namespace WHERE nspname = current_schema())";
-        if (!query.exec("SELECT prosrc FROM pg_proc WHERE proname = 'termix_archive_refuse'"
-                        " AND pronamespace = " +
-                        schema)) {
-            return query.lastError();
-        }
-        const bool refuses =
-            query.next() && query.value(0).toString().trimmed() == PostgresGuardFunctionBody();
-        query.finish();
-        if (!refuses) {
-            report.missingGuards.push_back("termix_archive_refuse");
-        }
-        if (!query.exec("SELECT t.tgname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid"
-                        " JOIN pg_proc p ON p.oid = t.tgfoid WHERE NOT t.tgisinternal"
-                        " AND t.tgenabled <> 'D' AND p.proname = 'termix_archive_refuse'"
-                        " AND c.relnamespace = " +
-                        schema)) {
-            return query.lastError();
-        }
-        while (query.next()) {
-            intact.insert(query.value(0).toString());
-        }
+    auto missing = MissingGuards(m_db, m_dialect, m_schemaVersion);
+    if (const auto* error = std::get_if<QSqlError>(&missing)) {
+        return *error;
     }
-    for (const ArchiveGuard& guard : ArchiveGuards(m_dialect, m_schemaVersion)) {
-        if (!intact.contains(guard.name)) {
-            report.missingGuards.push_back(guard.name.toStdString());
-        }
-    }
+    report.missingGuards = std::get<std::vector<std::string>>(std::move(missing));
     return std::nullopt;
 }
 
