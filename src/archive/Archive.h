@@ -123,15 +123,20 @@ struct AddOutcome {
     bool alreadyThere = false;
 };
 
-// Whole when both are empty; else the first run and the first event found broken.
+// Whole when nothing is broken and no guard is missing; else the first run and the first event
+// found broken, and the guards that are gone.
 struct VerifyReport {
     int runsChecked = 0;
     int eventsChecked = 0;
     std::optional<std::int64_t> firstBrokenRun;
     std::optional<std::int64_t> firstBrokenEvent;
+    std::vector<std::string> missingGuards; // triggers gone, disabled or no longer as made
+    // Runs whose figures an earlier version of the statistics rules computed: no damage, but
+    // today's rules would give other figures.
+    std::vector<std::int64_t> olderRules;
     std::string detail; // names what is broken, in the program's language
 
-    bool Whole() const { return !firstBrokenRun && !firstBrokenEvent; }
+    bool Whole() const { return !firstBrokenRun && !firstBrokenEvent && missingGuards.empty(); }
 };
 
 // Who acts and when: stamped on runs added and on every event. Tests stand in for the clock.

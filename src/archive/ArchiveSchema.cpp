@@ -48,33 +48,77 @@ const std::vector<QString> kVersion1 = {
 
 // The program never changes an event, a run's hash or its bytes, and never deletes any of
 // them; the database refuses it to everyone else too.
-const std::vector<QString> kGuardsSqlite = {
-    "CREATE TRIGGER events_no_update BEFORE UPDATE ON events"
-    " BEGIN SELECT RAISE(ABORT, 'the archive''s events are never changed'); END",
-    "CREATE TRIGGER events_no_delete BEFORE DELETE ON events"
-    " BEGIN SELECT RAISE(ABORT, 'the archive''s events are never deleted'); END",
-    "CREATE TRIGGER runs_no_update BEFORE UPDATE OF id, sha256 ON runs"
-    " BEGIN SELECT RAISE(ABORT, 'an archived run''s hash is never changed'); END",
-    "CREATE TRIGGER runs_no_delete BEFORE DELETE ON runs"
-    " BEGIN SELECT RAISE(ABORT, 'archived runs are never deleted'); END",
-    "CREATE TRIGGER run_bytes_no_update BEFORE UPDATE ON run_bytes"
-    " BEGIN SELECT RAISE(ABORT, 'an archived run''s bytes are never changed'); END",
-    "CREATE TRIGGER run_bytes_no_delete BEFORE DELETE ON run_bytes"
-    " BEGIN SELECT RAISE(ABORT, 'an archived run''s bytes are never deleted'); END",
+const std::vector<ArchiveGuard> kGuardsSqlite = {
+    {"events_no_update",
+     "CREATE TRIGGER events_no_update BEFORE UPDATE ON events"
+     " BEGIN SELECT RAISE(ABORT, 'the archive''s events are never changed'); END"},
+    {"events_no_delete",
+     "CREATE TRIGGER events_no_delete BEFORE DELETE ON events"
+     " BEGIN SELECT RAISE(ABORT, 'the archive''s events are never deleted'); END"},
+    {"runs_no_update",
+     "CREATE TRIGGER runs_no_update BEFORE UPDATE OF id, sha256 ON runs"
+     " BEGIN SELECT RAISE(ABORT, 'an archived run''s hash is never changed'); END"},
+    {"runs_no_delete", "CREATE TRIGGER runs_no_delete BEFORE DELETE ON runs"
+                       " BEGIN SELECT RAISE(ABORT, 'archived runs are never deleted'); END"},
+    {"run_bytes_no_update",
+     "CREATE TRIGGER run_bytes_no_update BEFORE UPDATE ON run_bytes"
+     " BEGIN SELECT RAISE(ABORT, 'an archived run''s bytes are never changed'); END"},
+    {"run_bytes_no_delete",
+     "CREATE TRIGGER run_bytes_no_delete BEFORE DELETE ON run_bytes"
+     " BEGIN SELECT RAISE(ABORT, 'an archived run''s bytes are never deleted'); END"},
 };
-const std::vector<QString> kGuardsPostgres = {
-    "CREATE FUNCTION termix_archive_refuse() RETURNS trigger LANGUAGE plpgsql AS $$"
-    " BEGIN RAISE EXCEPTION 'the archive''s % are append-only: % refused', TG_TABLE_NAME, TG_OP;"
-    " END $$",
-    "CREATE TRIGGER events_append_only BEFORE UPDATE OR DELETE ON events"
-    " FOR EACH ROW EXECUTE FUNCTION termix_archive_refuse()",
-    "CREATE TRIGGER runs_hash_fixed BEFORE UPDATE OF id, sha256 ON runs"
-    " FOR EACH ROW EXECUTE FUNCTION termix_archive_refuse()",
-    "CREATE TRIGGER runs_never_deleted BEFORE DELETE ON runs"
-    " FOR EACH ROW EXECUTE FUNCTION termix_archive_refuse()",
-    "CREATE TRIGGER run_bytes_append_only BEFORE UPDATE OR DELETE ON run_bytes"
-    " FOR EACH ROW EXECUTE FUNCTION termix_archive_refuse()",
+
+const QString kRefuseBody =
+    "BEGIN RAISE EXCEPTION 'the archive''s % are append-only: % refused', TG_TABLE_NAME, TG_OP;"
+    " END";
+const QString kRefuseFunction =
+    "CREATE FUNCTION termix_archive_refuse() RETURNS trigger LANGUAGE plpgsql AS $$ " +
+    kRefuseBody + " $$";
+
+const std::vector<ArchiveGuard> kGuardsPostgres = {
+    {"events_append_only", "CREATE TRIGGER events_append_only BEFORE UPDATE OR DELETE ON events"
+                           " FOR EACH ROW EXECUTE FUNCTION termix_archive_refuse()"},
+    {"runs_hash_fixed", "CREATE TRIGGER runs_hash_fixed BEFORE UPDATE OF id, sha256 ON runs"
+                        " FOR EACH ROW EXECUTE FUNCTION termix_archive_refuse()"},
+    {"runs_never_deleted", "CREATE TRIGGER runs_never_deleted BEFORE DELETE ON runs"
+                           " FOR EACH ROW EXECUTE FUNCTION termix_archive_refuse()"},
+    {"run_bytes_append_only",
+     "CREATE TRIGGER run_bytes_append_only BEFORE UPDATE OR DELETE ON run_bytes"
+     " FOR EACH ROW EXECUTE FUNCTION termix_archive_refuse()"},
 };
+
+// Version 3's guards close what row triggers leave open. SQLite's REPLACE deletes the row it
+// replaces without firing a delete trigger, so an insert that would meet an existing key is
+// refused first; a run whose bytes are already there is left alone, as adding it again does.
+// PostgreSQL's TRUNCATE fires no row trigger at all.
+const std::vector<ArchiveGuard> kGuards3Sqlite = {
+    {"runs_no_replace",
+     "CREATE TRIGGER runs_no_replace BEFORE INSERT ON runs BEGIN SELECT CASE"
+     " WHEN EXISTS (SELECT 1 FROM runs WHERE id = NEW.id)"
+     " THEN RAISE(ABORT, 'an archived run is never replaced')"
+     " WHEN EXISTS (SELECT 1 FROM runs WHERE sha256 = NEW.sha256) THEN RAISE(IGNORE) END; END"},
+    {"run_bytes_no_replace",
+     "CREATE TRIGGER run_bytes_no_replace BEFORE INSERT ON run_bytes"
+     " WHEN EXISTS (SELECT 1 FROM run_bytes WHERE run_id = NEW.run_id)"
+     " BEGIN SELECT RAISE(ABORT, 'an archived run''s bytes are never replaced'); END"},
+    {"events_no_replace",
+     "CREATE TRIGGER events_no_replace BEFORE INSERT ON events"
+     " WHEN EXISTS (SELECT 1 FROM events WHERE id = NEW.id)"
+     " BEGIN SELECT RAISE(ABORT, 'the archive''s events are never replaced'); END"},
+};
+const std::vector<ArchiveGuard> kGuards3Postgres = {
+    {"runs_no_truncate", "CREATE TRIGGER runs_no_truncate BEFORE TRUNCATE ON runs"
+                         " FOR EACH STATEMENT EXECUTE FUNCTION termix_archive_refuse()"},
+    {"run_bytes_no_truncate", "CREATE TRIGGER run_bytes_no_truncate BEFORE TRUNCATE ON run_bytes"
+                              " FOR EACH STATEMENT EXECUTE FUNCTION termix_archive_refuse()"},
+    {"events_no_truncate", "CREATE TRIGGER events_no_truncate BEFORE TRUNCATE ON events"
+                           " FOR EACH STATEMENT EXECUTE FUNCTION termix_archive_refuse()"},
+};
+
+// Version 3 also records which statistics rules computed each run's figures; every run
+// archived before was computed by the first.
+const QString kStatsVersionColumn =
+    "ALTER TABLE runs ADD COLUMN stats_version INTEGER NOT NULL DEFAULT 1";
 
 // Version 2: case-folded copies of the searched texts, since neither back end folds every
 // script by itself.
@@ -95,6 +139,16 @@ std::optional<QString> RunAll(QSqlDatabase& db, const std::vector<QString>& stat
                               SqlDialect dialect) {
     for (const QString& sql : statements) {
         if (auto error = Run(db, sql, dialect)) {
+            return error;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> MakeGuards(QSqlDatabase& db, const std::vector<ArchiveGuard>& guards,
+                                  SqlDialect dialect) {
+    for (const ArchiveGuard& guard : guards) {
+        if (auto error = Run(db, guard.sql, dialect)) {
             return error;
         }
     }
@@ -127,8 +181,13 @@ std::optional<QString> Step(QSqlDatabase& db, SqlDialect dialect, int toVersion)
         if (auto error = RunAll(db, kVersion1, dialect)) {
             return error;
         }
-        if (auto error = RunAll(db, dialect == SqlDialect::Sqlite ? kGuardsSqlite : kGuardsPostgres,
-                                dialect)) {
+        if (dialect == SqlDialect::Postgres) {
+            if (auto error = Run(db, kRefuseFunction, dialect)) {
+                return error;
+            }
+        }
+        if (auto error = MakeGuards(
+                db, dialect == SqlDialect::Sqlite ? kGuardsSqlite : kGuardsPostgres, dialect)) {
             return error;
         }
         QSqlQuery query(db);
@@ -142,6 +201,12 @@ std::optional<QString> Step(QSqlDatabase& db, SqlDialect dialect, int toVersion)
             return error;
         }
         return FillFoldedColumns(db);
+    case 3:
+        if (auto error = Run(db, kStatsVersionColumn, dialect)) {
+            return error;
+        }
+        return MakeGuards(db, dialect == SqlDialect::Sqlite ? kGuards3Sqlite : kGuards3Postgres,
+                          dialect);
     default:
         return QString("no schema version %1").arg(toVersion);
     }
@@ -163,4 +228,18 @@ std::optional<QString> UpgradeArchiveSchema(QSqlDatabase& db, SqlDialect dialect
         }
     }
     return std::nullopt;
+}
+
+std::vector<ArchiveGuard> ArchiveGuards(SqlDialect dialect, int schemaVersion) {
+    const bool sqlite = dialect == SqlDialect::Sqlite;
+    std::vector<ArchiveGuard> guards = sqlite ? kGuardsSqlite : kGuardsPostgres;
+    if (schemaVersion >= 3) {
+        const auto& more = sqlite ? kGuards3Sqlite : kGuards3Postgres;
+        guards.insert(guards.end(), more.begin(), more.end());
+    }
+    return guards;
+}
+
+QString PostgresGuardFunctionBody() {
+    return kRefuseBody;
 }

@@ -14,6 +14,14 @@ std::optional<std::string> TimeOfSample(const LoggerConfig& config, int sample) 
     return IsValid(t) ? std::optional(SampleTimeText(t)) : std::nullopt;
 }
 
+ColumnValue Text(const std::optional<std::string>& text) {
+    return text ? ColumnValue(*text) : ColumnValue();
+}
+
+ColumnValue Real(const std::optional<double>& value) {
+    return value ? ColumnValue(*value) : ColumnValue();
+}
+
 std::optional<double> Limit(float value) {
     return std::isfinite(value) ? std::optional(static_cast<double>(value)) : std::nullopt;
 }
@@ -61,4 +69,33 @@ ArchivedRun RunColumns(const Recording& recording) {
         run.firstAlarmTime = SampleTimeText(*stats->firstAlarm);
     }
     return run;
+}
+
+std::optional<ArchivedRun> RunColumnsByRules(const Recording& recording, int rulesVersion) {
+    if (rulesVersion == kStatsRulesVersion) {
+        return RunColumns(recording);
+    }
+    return std::nullopt;
+}
+
+std::vector<DerivedColumn> DerivedColumns(const ArchivedRun& run) {
+    return {
+        {"logger_name", run.loggerName},
+        {"logger_fold", FoldedForSearch(run.loggerName)},
+        {"first_sample_time", Text(run.firstSampleTime)},
+        {"last_sample_time", Text(run.lastSampleTime)},
+        {"period_sec", std::int64_t{run.periodSec}},
+        {"sample_count", std::int64_t{run.sampleCount}},
+        {"unit", std::int64_t{run.unit}},
+        {"low_limit", Real(run.lowLimit)},
+        {"high_limit", Real(run.highLimit)},
+        {"min_temp", Real(run.min)},
+        {"max_temp", Real(run.max)},
+        {"mean_temp", Real(run.mean)},
+        {"mkt", Real(run.mkt)},
+        {"time_above_sec", run.timeAboveSec},
+        {"time_below_sec", run.timeBelowSec},
+        {"excursion_count", std::int64_t{run.excursionCount}},
+        {"first_alarm_time", Text(run.firstAlarmTime)},
+    };
 }

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "archive/Archive.h"
 #include "archive/ArchiveSchema.h"
+#include "archive/ArchiveVerify.h"
 #include "archive/EventChain.h"
+#include "archive/EventRows.h"
 #include "archive/RunColumns.h"
 #include "platform/FileErrorText.h"
 #include "recording/RecordingFile.h"
@@ -13,13 +15,12 @@
 #include <QStringList>
 #include <QUrl>
 #include <QVariant>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <map>
-#include <set>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -140,6 +141,9 @@ private:
     std::optional<QSqlError> BeginWrite(std::string& chainHead);
     std::optional<QSqlError> Commit();
     void Rollback();
+    // The time to stamp on a change inside a write: never earlier than the last event's, so
+    // the log's times only go forward even when this workstation's clock is behind.
+    std::string StampTime();
     std::optional<QSqlError> AppendEvent(std::string& chainHead, ArchiveEvent event,
                                          const std::string& runSha256);
     template <typename T> ArchiveResult<T> AbortWrite(const QSqlError& error) {
@@ -189,9 +193,21 @@ void SqlArchive::Rollback() {
     }
 }
 
+std::string SqlArchive::StampTime() {
+    const std::string now = Now();
+    QSqlQuery query(Db());
+    if (query.exec("SELECT time_utc FROM events ORDER BY id DESC LIMIT 1") && query.next()) {
+        const std::string last = query.value(0).toString().toStdString();
+        return std::max(now, last);
+    }
+    return now;
+}
+
 std::optional<QSqlError> SqlArchive::AppendEvent(std::string& chainHead, ArchiveEvent event,
                                                  const std::string& runSha256) {
-    event.timeUtc = Now();
+    if (event.timeUtc.empty()) {
+        event.timeUtc = StampTime();
+    }
     event.user = m_actor.user;
     event.host = m_actor.host;
     event.previousHash = chainHead;
@@ -247,8 +263,9 @@ ArchiveResult<AddOutcome> SqlArchive::Add(std::span<const std::uint8_t> rec0Byte
         "INSERT INTO runs (sha256, logger_name, logger_fold, place, place_fold,"
         " first_sample_time, last_sample_time, period_sec, sample_count, unit, low_limit,"
         " high_limit, min_temp, max_temp, mean_temp, mkt, time_above_sec, time_below_sec,"
-        " excursion_count, first_alarm_time, added_at, added_by, added_on_host, source_path)"
-        " VALUES (?, ?, ?, '', '', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+        " excursion_count, first_alarm_time, added_at, added_by, added_on_host, source_path,"
+        " stats_version)"
+        " VALUES (?, ?, ?, '', '', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
         " ON CONFLICT (sha256) DO NOTHING");
     query.addBindValue(Q(sha256));
     query.addBindValue(Q(run.loggerName));
@@ -268,10 +285,13 @@ ArchiveResult<AddOutcome> SqlArchive::Add(std::span<const std::uint8_t> rec0Byte
     query.addBindValue(static_cast<qlonglong>(run.timeBelowSec));
     query.addBindValue(run.excursionCount);
     query.addBindValue(Nullable(run.firstAlarmTime));
-    query.addBindValue(Q(Now()));
+    // The row and its "added" event say the same time: verify holds the one to the other.
+    const std::string addedAt = StampTime();
+    query.addBindValue(Q(addedAt));
     query.addBindValue(Q(m_actor.user));
     query.addBindValue(Q(m_actor.host));
     query.addBindValue(Q(sourcePath));
+    query.addBindValue(kStatsRulesVersion);
     if (!query.exec()) {
         return AbortWrite<AddOutcome>(query.lastError());
     }
@@ -297,6 +317,7 @@ ArchiveResult<AddOutcome> SqlArchive::Add(std::span<const std::uint8_t> rec0Byte
     ArchiveEvent event;
     event.kind = ArchiveEventKind::Added;
     event.runId = outcome.runId;
+    event.timeUtc = addedAt;
     event.detail = outcome.alreadyThere ? "уже в архиве: " + sourcePath : sourcePath;
     if (auto error = AppendEvent(chainHead, event, sha256)) {
         return AbortWrite<AddOutcome>(*error);
@@ -518,30 +539,6 @@ ArchiveResult<ArchiveDone> SqlArchive::Note(ArchiveEventKind kind, std::int64_t 
     return Success(ArchiveDone{});
 }
 
-constexpr const char* kEventColumns =
-    "id, time_utc, user_name, host, run_id, kind, detail, previous_hash, hash, run_sha256";
-
-// An event as stored; its kind is nothing when the stored text names no kind.
-std::optional<ArchiveEvent> EventFromRow(const QSqlQuery& q) {
-    const auto kind = EventKindFromText(q.value(5).toString().toStdString());
-    ArchiveEvent event;
-    event.id = q.value(0).toLongLong();
-    event.timeUtc = q.value(1).toString().toStdString();
-    event.user = q.value(2).toString().toStdString();
-    event.host = q.value(3).toString().toStdString();
-    if (!q.value(4).isNull()) {
-        event.runId = q.value(4).toLongLong();
-    }
-    event.detail = q.value(6).toString().toStdString();
-    event.previousHash = q.value(7).toString().toStdString();
-    event.hash = q.value(8).toString().toStdString();
-    if (!kind) {
-        return std::nullopt;
-    }
-    event.kind = *kind;
-    return event;
-}
-
 ArchiveResult<std::vector<ArchiveEvent>> SqlArchive::Log(std::optional<std::int64_t> runId) {
     QSqlQuery query(Db());
     query.setForwardOnly(true);
@@ -568,122 +565,8 @@ ArchiveResult<std::vector<ArchiveEvent>> SqlArchive::Log(std::optional<std::int6
 }
 
 ArchiveResult<VerifyReport> SqlArchive::Verify() {
-    VerifyReport report;
-    const auto brokenRun = [&](std::int64_t id, const std::string& why) {
-        if (!report.firstBrokenRun) {
-            report.firstBrokenRun = id;
-            report.detail += "Запись № " + std::to_string(id) + ": " + why + ". ";
-        }
-    };
-    const auto brokenEvent = [&](std::int64_t id, const std::string& why) {
-        if (!report.firstBrokenEvent) {
-            report.firstBrokenEvent = id;
-            report.detail += "Событие № " + std::to_string(id) + ": " + why + ". ";
-        }
-    };
-    QSqlQuery query(Db());
-    query.setForwardOnly(true);
-    // One snapshot, so runs and events added meanwhile do not look like a broken chain.
-    if (!query.exec(m_dialect == SqlDialect::Sqlite
-                        ? "BEGIN"
-                        : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")) {
-        return Failure<VerifyReport>(ReadFailed(query.lastError()));
-    }
-    const auto fail = [&](const QSqlError& error) {
-        QSqlQuery(Db()).exec("ROLLBACK");
-        return Failure<VerifyReport>(ReadFailed(error));
-    };
-    if (m_dialect == SqlDialect::Sqlite) {
-        if (!query.exec("PRAGMA integrity_check")) {
-            return fail(query.lastError());
-        }
-        QStringList problems;
-        while (query.next()) {
-            problems << query.value(0).toString();
-        }
-        if (problems != QStringList{"ok"}) {
-            QSqlQuery(Db()).exec("ROLLBACK");
-            return Failure<VerifyReport>(Fail(
-                ArchiveErrorKind::Damaged, "Файл архива " + Quoted(m_name) +
-                                               " повреждён: " + problems.join("; ").toStdString()));
-        }
-    }
-    // Runs one at a time, so a large archive is checked in little memory.
-    std::map<std::int64_t, std::string> runHashes;
-    if (!query.exec("SELECT runs.id, runs.sha256, run_bytes.bytes FROM runs"
-                    " LEFT JOIN run_bytes ON run_bytes.run_id = runs.id ORDER BY runs.id")) {
-        return fail(query.lastError());
-    }
-    while (query.next()) {
-        const std::int64_t id = query.value(0).toLongLong();
-        const std::string sha256 = query.value(1).toString().toStdString();
-        runHashes[id] = sha256;
-        ++report.runsChecked;
-        if (query.value(2).isNull()) {
-            brokenRun(id, kBytesMissing);
-            continue;
-        }
-        const QByteArray bytes = query.value(2).toByteArray();
-        if (Sha256Hex(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                static_cast<std::size_t>(bytes.size()))) != sha256) {
-            brokenRun(id, kBytesChanged);
-        }
-    }
-    std::set<std::int64_t> runsAdded;
-    std::string previous = kChainStart;
-    std::int64_t lastEvent = 0;
-    if (!query.exec(QString("SELECT %1 FROM events ORDER BY id").arg(kEventColumns))) {
-        return fail(query.lastError());
-    }
-    while (query.next()) {
-        ++report.eventsChecked;
-        const std::int64_t id = query.value(0).toLongLong();
-        const std::string runSha256 = query.value(9).toString().toStdString();
-        const auto event = EventFromRow(query);
-        if (!event) {
-            brokenEvent(id, "неизвестный вид события");
-        } else if (event->previousHash != previous) {
-            brokenEvent(id, "цепочка прервана: событие перед ним изменено, удалено или вставлено");
-        } else if (EventHash(*event, runSha256) != event->hash) {
-            brokenEvent(id, "его содержимое не совпадает с его хешем");
-        }
-        if (event && event->runId) {
-            const auto run = runHashes.find(*event->runId);
-            if (run == runHashes.end()) {
-                brokenEvent(id, "его запись пропала из архива");
-            } else if (run->second != runSha256) {
-                brokenRun(run->first, "её SHA-256 не тот, что записан в журнале");
-            } else if (event->kind == ArchiveEventKind::Added) {
-                runsAdded.insert(*event->runId);
-            }
-        }
-        previous = query.value(8).toString().toStdString();
-        lastEvent = id;
-    }
-    for (const auto& [id, sha256] : runHashes) {
-        if (!runsAdded.contains(id)) {
-            brokenRun(id, "в журнале нет события её добавления");
-        }
-    }
-    if (!query.exec("SELECT value FROM archive_meta WHERE key = 'chain_head'")) {
-        return fail(query.lastError());
-    }
-    if (!query.next() || query.value(0).toString().toStdString() != previous) {
-        brokenEvent(lastEvent, "конец журнала не тот, что записан: последние события удалены");
-    }
-    query.finish();
-    QSqlQuery(Db()).exec("ROLLBACK");
-    if (report.Whole()) {
-        report.detail = "Архив " + Quoted(m_name) + " цел: записей " +
-                        std::to_string(report.runsChecked) + ", событий " +
-                        std::to_string(report.eventsChecked) + ".";
-    } else {
-        report.detail = "Архив " + Quoted(m_name) + " изменён: " + report.detail;
-        while (!report.detail.empty() && report.detail.back() == ' ') {
-            report.detail.pop_back();
-        }
-    }
-    return Success(std::move(report));
+    QSqlDatabase db = Db();
+    return VerifyArchive(db, m_dialect, m_name);
 }
 
 // --- Opening -------------------------------------------------------------------------------

@@ -218,6 +218,13 @@ int Verify(Archive& archive, CliStreams& io) {
     if (r.Whole()) {
         io.out << "Архив " << name << " цел: проверено записей " << r.runsChecked << ", событий "
                << r.eventsChecked << ".\n";
+        if (!r.olderRules.empty()) {
+            io.out << "Показатели записей";
+            for (const std::int64_t id : r.olderRules) {
+                io.out << (id == r.olderRules.front() ? " " : ", ") << id;
+            }
+            io.out << " вычислены прежней версией правил статистики; это не повреждение.\n";
+        }
         return kExitOk;
     }
     io.err << "Архив " << name << " поврежден";

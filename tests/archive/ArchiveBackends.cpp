@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ArchiveBackends.h"
 
+#include "archive/ArchiveSchema.h"
 #include "recording/RecordingFile.h"
 #include "support/ConfigBuilder.h"
 
@@ -107,15 +108,19 @@ ArchiveBackend::~ArchiveBackend() {
 }
 
 bool ArchiveBackend::Tamper(const QStringList& statements, const QVariantList& values) {
-    const QStringList guardsAside = m_kind == Kind::Sqlite
-                                        ? QStringList{"DROP TRIGGER IF EXISTS events_no_update",
-                                                      "DROP TRIGGER IF EXISTS events_no_delete",
-                                                      "DROP TRIGGER IF EXISTS runs_no_update",
-                                                      "DROP TRIGGER IF EXISTS runs_no_delete",
-                                                      "DROP TRIGGER IF EXISTS run_bytes_no_update",
-                                                      "DROP TRIGGER IF EXISTS run_bytes_no_delete"}
-                                        : QStringList{"SET session_replication_role = replica"};
-    return RunSql(m_location, guardsAside + statements, values);
+    if (m_kind == Kind::Postgres) {
+        return RunSql(m_location,
+                      QStringList{"SET session_replication_role = replica"} + statements, values);
+    }
+    // SQLite has no role above the triggers: they are dropped, and made again as they were so
+    // that nothing shows but the change itself.
+    QStringList aside;
+    QStringList back;
+    for (const ArchiveGuard& guard : ArchiveGuards(SqlDialect::Sqlite, kArchiveSchemaVersion)) {
+        aside << "DROP TRIGGER IF EXISTS " + guard.name;
+        back << guard.sql;
+    }
+    return RunSql(m_location, aside + statements, values) && RunSql(m_location, back);
 }
 
 bool ArchiveBackend::Sql(const QString& sql, const QVariantList& values) {
