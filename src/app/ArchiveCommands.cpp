@@ -139,7 +139,7 @@ void ArchiveCommands::OnDownloadSaved(std::vector<std::uint8_t> bytes, const std
         return;
     const ArchiveResult<ArchiveLocation> where = m_services.access.Location();
     if (!where.Ok()) {
-        m_services.frame.ShowNotice(Q(where.error->message));
+        m_services.frame.ShowNotice(Q(NotArchivedWarning(where.error->message)));
         return;
     }
     m_work->Run<std::optional<std::string>>(
@@ -148,7 +148,7 @@ void ArchiveCommands::OnDownloadSaved(std::vector<std::uint8_t> bytes, const std
         },
         [this](std::optional<std::string> warning) {
             if (warning) {
-                m_services.frame.ShowNotice(Q(*warning));
+                m_services.frame.ShowNotice(Q(NotArchivedWarning(*warning)));
                 return;
             }
             if (m_window != nullptr && m_window->isVisible())
