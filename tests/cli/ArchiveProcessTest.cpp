@@ -181,3 +181,25 @@ TEST_F(ArchiveProcesses, AnAdderKilledMidwayLeavesEveryRunWholeOrAbsent) {
     EXPECT_EQ(VerifiedRuns(archive).size(), batch.size());
     EXPECT_EQ(AddedEvents(archive), static_cast<int>(batch.size() + kept.size()));
 }
+
+// A file-size limit stops an addition as a full disk does: a message and exit 1, the archive
+// still whole, never a process killed by SIGXFSZ.
+TEST_F(ArchiveProcesses, AFileSizeLimitEndsAnAdditionWithAMessage) {
+    const std::string archive = (m_dir / "limited.sqlite").string();
+    ASSERT_EQ(Cli({"archive", "add", "--archive", archive, MakeRuns("Камера", 1)[0]}).exitCode, 0);
+    const auto size = std::filesystem::file_size(archive);
+    std::vector<std::string> args{"-c",
+                                  "ulimit -f " + std::to_string(size / 512) +
+                                      " && exec \"$0\" \"$@\"",
+                                  TERMIX_CLI_PATH,
+                                  "archive",
+                                  "add",
+                                  "--archive",
+                                  archive};
+    const std::vector<std::string> runs = MakeRuns("Склад", 40);
+    args.insert(args.end(), runs.begin(), runs.end());
+    const Ran limited = RunProgramWithin(kGuardSeconds, "/bin/sh", args, Env());
+    EXPECT_EQ(limited.exitCode, 1) << limited.err;
+    EXPECT_NE(limited.err.find("Не добавлен в архив"), std::string::npos) << limited.err;
+    EXPECT_FALSE(VerifiedRuns(archive).empty());
+}
