@@ -84,6 +84,12 @@ std::string ArchiveMessage(const std::string& message, const Archive& archive) {
     return MessageLine(message, {archive.DisplayName()});
 }
 
+// An archive that is already there, for noting what became of its runs.
+ArchiveResult<std::unique_ptr<Archive>> OpenToNote(const ArchiveLocation& where,
+                                                   const ArchiveActor& actor) {
+    return Archive::Open(where, actor);
+}
+
 // More than any recording can be: a header, 32,767 samples and room for trailing bytes.
 constexpr off_t kMaxRecordingFileSize = 1 << 20;
 
@@ -209,13 +215,19 @@ int Get(const ArchiveGetCommand& cmd, Archive& archive, CliStreams& io) {
         io.err << TerminalText(FileWriteMessage(written, cmd.output)) << '\n';
         return kExitFailed;
     }
-    io.out << "Запись " << cmd.runId << " сохранена в " << shown << '\n';
+    // A restore the log cannot take is refused: the file, new a moment ago, goes again.
     if (const auto noted =
             archive.Note(ArchiveEventKind::Restored, cmd.runId, AbsolutePath(cmd.output));
         !noted.Ok()) {
-        io.err << "Внимание: файл записан, но событие не внесено в журнал: "
+        std::error_code ec;
+        const auto written = std::filesystem::canonical(cmd.output, ec);
+        std::filesystem::remove(ec ? std::filesystem::path(cmd.output) : written, ec);
+        io.err << "Запись " << cmd.runId << " не восстановлена: журнал архива не принял событие, "
+               << "файл " << shown << " не оставлен. "
                << ArchiveMessage(noted.error->message, archive) << '\n';
+        return kExitFailed;
     }
+    io.out << "Запись " << cmd.runId << " сохранена в " << shown << '\n';
     return kExitOk;
 }
 
@@ -366,4 +378,32 @@ std::vector<RunLoad> LoadArchiveRuns(const std::vector<std::int64_t>& runIds,
         loads.push_back(LoadRunBytes(label, *bytes.value, run.value->place));
     }
     return loads;
+}
+
+std::optional<std::string> NoteArchivedExport(const std::vector<std::int64_t>& runIds,
+                                              const std::string& detail,
+                                              const std::optional<std::string>& location,
+                                              const ArchiveSources& sources) {
+    if (runIds.empty()) {
+        return std::nullopt;
+    }
+    const std::string unnoted = "Внимание: файл " + TerminalText(detail) +
+                                " записан, но журнал архива не отметил экспорт: ";
+    std::string text;
+    const auto where = ChosenLocation(location, sources, text);
+    if (!where) {
+        return unnoted + BadLocation(text).substr(std::string("termix-cli: ").size());
+    }
+    SqlApplication app;
+    auto opened = OpenToNote(*where, sources.actor);
+    if (!opened.Ok()) {
+        return unnoted + MessageLine(opened.error->message, {where->DisplayName()});
+    }
+    Archive& archive = **opened.value;
+    for (const std::int64_t id : runIds) {
+        if (const auto noted = archive.Note(ArchiveEventKind::Exported, id, detail); !noted.Ok()) {
+            return unnoted + ArchiveMessage(noted.error->message, archive);
+        }
+    }
+    return std::nullopt;
 }
