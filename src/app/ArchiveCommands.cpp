@@ -119,8 +119,12 @@ void ArchiveCommands::OnArchiveWindow() {
         ArchiveWindowServices services{m_services.access, m_services.boxes, m_services.saveDialog,
                                        nullptr};
         services.openRun = [this](const ArchivedRun& run, const Recording& recording) {
-            m_services.outsideExchange([this, title = RunTitle(run), recording] {
+            // The window has just read the run from the archive this gives.
+            const std::optional<ArchiveLocation> where = m_services.access.Location().value;
+            m_services.outsideExchange([this, where, run, title = RunTitle(run), recording] {
                 m_services.doc.SetRecording(recording.config, recording.samples);
+                if (where)
+                    m_services.doc.SetArchivedOrigin({where->DisplayName(), run.id, run.sha256});
                 m_services.doc.SetFileName(title);
                 m_services.view.InvalidateChart();
             });
