@@ -119,8 +119,14 @@ void ArchiveCommands::OnArchiveWindow() {
         ArchiveWindowServices services{m_services.access, m_services.boxes, m_services.saveDialog,
                                        nullptr};
         services.openRun = [this](const ArchivedRun& run, const Recording& recording) {
-            m_services.outsideExchange([this, title = RunTitle(run), recording] {
+            // The window has just read the run from the archive this gives.
+            const std::optional<ArchiveLocation> where = m_services.access.Location().value;
+            m_services.outsideExchange([this, where, run, title = RunTitle(run), recording] {
                 m_services.doc.SetRecording(recording.config, recording.samples);
+                if (where) {
+                    m_services.doc.SetArchivedOrigin({where->DisplayName(), run.id, run.sha256});
+                    m_shownRunArchive = where;
+                }
                 m_services.doc.SetFileName(title);
                 m_services.view.InvalidateChart();
             });
@@ -139,7 +145,7 @@ void ArchiveCommands::OnDownloadSaved(std::vector<std::uint8_t> bytes, const std
         return;
     const ArchiveResult<ArchiveLocation> where = m_services.access.Location();
     if (!where.Ok()) {
-        m_services.frame.ShowNotice(Q(where.error->message));
+        m_services.frame.ShowNotice(Q(NotArchivedWarning(where.error->message)));
         return;
     }
     m_work->Run<std::optional<std::string>>(
@@ -148,10 +154,58 @@ void ArchiveCommands::OnDownloadSaved(std::vector<std::uint8_t> bytes, const std
         },
         [this](std::optional<std::string> warning) {
             if (warning) {
-                m_services.frame.ShowNotice(Q(*warning));
+                m_services.frame.ShowNotice(Q(NotArchivedWarning(*warning)));
                 return;
             }
             if (m_window != nullptr && m_window->isVisible())
                 m_window->Reload();
+        });
+}
+
+void ArchiveCommands::NoteShownRun(ArchiveEventKind kind, const std::string& detail) {
+    const std::optional<ArchivedOrigin>& origin = m_services.doc.Origin();
+    if (!origin || !m_shownRunArchive || m_shownRunArchive->DisplayName() != origin->archive)
+        return;
+    NoteRuns(*m_shownRunArchive, {origin->runId}, kind, detail);
+}
+
+std::function<void(const Study&, const std::string&)> ArchiveCommands::StudyExportNoter() {
+    const std::optional<ArchiveLocation> where = m_services.access.Location().value;
+    if (!where)
+        return {};
+    return [this, where = *where](const Study& study, const std::string& detail) {
+        std::vector<std::int64_t> ids;
+        for (const StudyRun& run : study.runs) {
+            const std::optional<RunSource> source = ParseRunSource(run.label);
+            if (const auto* archived = source ? std::get_if<ArchiveRunSource>(&*source) : nullptr)
+                ids.push_back(archived->runId);
+        }
+        if (!ids.empty())
+            NoteRuns(where, std::move(ids), ArchiveEventKind::Exported, detail);
+    };
+}
+
+void ArchiveCommands::NoteRuns(const ArchiveLocation& where, std::vector<std::int64_t> runIds,
+                               ArchiveEventKind kind, const std::string& detail) {
+    m_work->Run<std::optional<std::string>>(
+        [where, actor = m_services.access.Actor(), runIds = std::move(runIds), kind,
+         detail]() -> std::optional<std::string> {
+            ArchiveResult<std::unique_ptr<Archive>> opened =
+                OpenArchiveAt(ArchiveResult<ArchiveLocation>{where, std::nullopt}, actor);
+            if (!opened.Ok())
+                return opened.error->message;
+            for (const std::int64_t id : runIds) {
+                const ArchiveResult<ArchiveDone> noted = (*opened.value)->Note(kind, id, detail);
+                if (!noted.Ok())
+                    return noted.error->message;
+            }
+            return std::nullopt;
+        },
+        [this, detail](std::optional<std::string> failure) {
+            if (!failure)
+                return;
+            m_services.boxes.Show(
+                QString::fromUtf8(kArchiveNotNotedText).arg(Q(detail), Q(*failure)).toStdString(),
+                MessageIcon::Warning, MessageButtons::Ok);
         });
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,15 @@ public:
     // a failure is one note in the status bar.
     void OnDownloadSaved(std::vector<std::uint8_t> bytes, const std::string& path);
 
+    // The shown recording went into an output (kind Exported) or onto paper (Printed): when it
+    // is a run opened from the archive, the event goes into that archive's log off the GUI
+    // thread. A log that takes no event is told in a warning; the output stays.
+    void NoteShownRun(ArchiveEventKind kind, const std::string& detail);
+
+    // For a comparison window of runs from the archive in use now: told of each file the
+    // window writes, it notes an "exported" event for every archived run in the study.
+    std::function<void(const Study& study, const std::string& detail)> StudyExportNoter();
+
     // What the archive window's "Сравнить..." hands its runs to.
     void SetCompareHandler(std::function<void(std::vector<RunLoad>)> handler);
 
@@ -66,11 +76,21 @@ public:
     int Pending() const;
 
 private:
+    // The events go in off the GUI thread; a failure is told in a warning.
+    void NoteRuns(const ArchiveLocation& where, std::vector<std::int64_t> runIds,
+                  ArchiveEventKind kind, const std::string& detail);
+
     Services m_services;
     QPointer<ArchiveWindow> m_window; // owned by the frame
     std::function<void(std::vector<RunLoad>)> m_compareRuns;
     std::unique_ptr<BackgroundWork> m_work;
+    // Where the shown run was opened from, while the document says it is that run.
+    std::optional<ArchiveLocation> m_shownRunArchive;
 };
+
+// A log that did not take the event of an export or a print. %1: what was made, %2: why.
+inline constexpr const char* kArchiveNotNotedText =
+    "%1 - готово, но журнал архива это не отметил: %2";
 
 // File → "Добавить в архив". %1: the archive, %2: the run's number.
 inline constexpr const char* kArchiveAddedText = "Запись добавлена в архив %1 под номером %2.";

@@ -32,11 +32,13 @@ void CompareCommands::OnCompareFiles() {
     Open(std::move(runs));
 }
 
-CompareWindow* CompareCommands::Open(std::vector<RunLoad> runs) {
+CompareWindow* CompareCommands::Open(std::vector<RunLoad> runs,
+                                     std::function<void(const Study&, const std::string&)> saved) {
     std::erase_if(m_windows, [](const QPointer<CompareWindow>& w) { return w.isNull(); });
-    auto* window = new CompareWindow(std::move(runs),
-                                     {m_services.boxes, m_services.saveDialog, m_services.clock},
-                                     &m_services.frame);
+    auto* window = new CompareWindow(
+        std::move(runs),
+        {m_services.boxes, m_services.saveDialog, m_services.clock, std::move(saved)},
+        &m_services.frame);
     m_windows.emplace_back(window);
     window->show();
     window->raise();

@@ -4,6 +4,8 @@
 #include "compare/Study.h"
 
 #include <QPointer>
+#include <functional>
+#include <string>
 #include <vector>
 
 class Clock;
@@ -32,8 +34,9 @@ public:
 
     // Asks for the files; 2 to 64 of them are compared, other counts are refused with a message.
     void OnCompareFiles();
-    // A comparison window of these runs, shown.
-    CompareWindow* Open(std::vector<RunLoad> runs);
+    // A comparison window of these runs, shown; saved is told of each file it writes.
+    CompareWindow* Open(std::vector<RunLoad> runs,
+                        std::function<void(const Study&, const std::string&)> saved = {});
 
     // The comparison windows still open, oldest first.
     std::vector<CompareWindow*> Windows() const;

@@ -110,6 +110,9 @@ bool CDataLoggerApp::InitInstance(const CommandLine& commandLine) {
         *m_env.messageBoxes, *m_env.recordingSaveDialog, *m_doc, *m_view, *m_frame,
         [this](std::function<void()> action) { OutsideExchange(std::move(action)); }});
     m_archive->Register();
+    m_print->SetPrintedHandler([this](const std::string& where) {
+        m_archive->NoteShownRun(ArchiveEventKind::Printed, where);
+    });
     if (m_env.compareFilesDialog == nullptr) {
         m_qtCompareFilesDialog = std::make_unique<QtCompareFilesDialog>();
         m_env.compareFilesDialog = m_qtCompareFilesDialog.get();
@@ -122,8 +125,9 @@ bool CDataLoggerApp::InitInstance(const CommandLine& commandLine) {
         CompareCommands::Services{*m_env.messageBoxes, *m_env.compareFilesDialog,
                                   *m_env.compareSaveDialog, *m_env.clock, *m_frame});
     m_compare->Register();
-    m_archive->SetCompareHandler(
-        [this](std::vector<RunLoad> runs) { m_compare->Open(std::move(runs)); });
+    m_archive->SetCompareHandler([this](std::vector<RunLoad> runs) {
+        m_compare->Open(std::move(runs), m_archive->StudyExportNoter());
+    });
 
     if (commandLine.print)
         return RunPrintSwitch(commandLine);
@@ -299,10 +303,13 @@ void CDataLoggerApp::OnSaveAs() {
     const SaveAsServices services{
         m_env.saveAsDialog,   m_env.messageBoxes, m_env.screenPixels,
         m_env.systemLanguage, m_env.clock,        QFileInfo(folder).isDir() ? folder : QString()};
-    if (const std::optional<std::string> written =
+    if (const std::optional<SavedExport> written =
             ::OnSaveAs(*m_doc, m_view->Settings(), m_frame.get(), services)) {
-        settings->setValue(kSaveAsFolderKey,
-                           QFileInfo(QString::fromStdString(*written)).absolutePath());
+        const QFileInfo file(QString::fromStdString(written->path));
+        settings->setValue(kSaveAsFolderKey, file.absolutePath());
         settings->sync();
+        m_archive->NoteShownRun(ArchiveEventKind::Exported,
+                                file.absoluteFilePath().toStdString() + " (" +
+                                    SavedExportFormat(written->type) + ")");
     }
 }

@@ -77,11 +77,16 @@ void PrintCommands::OnFilePrintSetup() {
 }
 
 void PrintCommands::PrintOnKeptPrinter() {
-    if (PrintChartPage(*m_printer, m_doc, m_view.Settings()))
+    const bool toFile = m_printer->outputFormat() == QPrinter::PdfFormat;
+    const QString target = toFile ? m_printer->outputFileName() : m_printer->printerName();
+    if (PrintChartPage(*m_printer, m_doc, m_view.Settings())) {
+        if (m_printed)
+            m_printed(
+                (toFile ? QStringLiteral("%1 (печать в файл PDF)") : QStringLiteral("принтер «%1»"))
+                    .arg(target)
+                    .toStdString());
         return;
-    const QString target = m_printer->outputFormat() == QPrinter::PdfFormat
-                               ? m_printer->outputFileName()
-                               : m_printer->printerName();
+    }
     m_messageBoxes.Show(QStringLiteral("Не удалось напечатать на «%1».").arg(target).toStdString(),
                         MessageIcon::Warning, MessageButtons::Ok);
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <string>
 
 class CDataLoggerDoc;
 class CDataLoggerView;
@@ -67,11 +68,17 @@ public:
 
     QPrinter& Printer() { return *m_printer; }
 
+    // Told of every page printed from the window: where it went, as the archive's log says it.
+    void SetPrintedHandler(std::function<void(const std::string& where)> printed) {
+        m_printed = std::move(printed);
+    }
+
 private:
     // Prints on the kept printer; a failure is reported in a message box.
     void PrintOnKeptPrinter();
 
     PrintEnvironment m_env;
+    std::function<void(const std::string& where)> m_printed;
     CDataLoggerDoc& m_doc;
     CDataLoggerView& m_view;
     CMainFrame& m_frame;

@@ -52,3 +52,7 @@ std::optional<std::string> ArchiveDownloadedRun(const ArchiveLocation& where, Ar
         return "Запись не добавлена в архив «" + where.DisplayName() + "»: " + e.what();
     }
 }
+
+std::string NotArchivedWarning(const std::string& reason) {
+    return "Внимание: запись сохранена в файл, но не добавлена в архив. " + reason;
+}

@@ -28,3 +28,6 @@ ArchiveActor CurrentActor();
 std::optional<std::string> ArchiveDownloadedRun(const ArchiveLocation& where, ArchiveActor actor,
                                                 std::span<const std::uint8_t> rec0Bytes,
                                                 const std::string& savedPath);
+
+// The warning after a download whose run did not reach the archive: that it did not, then why.
+std::string NotArchivedWarning(const std::string& reason);

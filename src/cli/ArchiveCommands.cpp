@@ -3,6 +3,7 @@
 
 #include "cli/ArchiveOutput.h"
 #include "cli/CliCommands.h"
+#include "cli/ConsoleUi.h"
 #include "platform/AppTitle.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileErrorText.h"
@@ -68,10 +69,25 @@ std::unique_ptr<Archive> OpenArchive(const ArchiveCommand& cmd, const ArchiveSou
     }
     auto opened = Archive::Open(*where, sources.actor);
     if (!opened.Ok()) {
-        io.err << TerminalText(opened.error->message, true) << '\n';
+        // The message may name the archive's folder, which a missing archive needs made.
+        const std::string name = where->DisplayName();
+        io.err << MessageLine(opened.error->message,
+                              {name, text, std::filesystem::path(name).parent_path().string()})
+               << '\n';
         return nullptr;
     }
     return std::move(*opened.value);
+}
+
+// The archive's message on one line of its own, whatever its path or its driver put in it.
+std::string ArchiveMessage(const std::string& message, const Archive& archive) {
+    return MessageLine(message, {archive.DisplayName()});
+}
+
+// An archive that is already there, for noting what became of its runs.
+ArchiveResult<std::unique_ptr<Archive>> OpenToNote(const ArchiveLocation& where,
+                                                   const ArchiveActor& actor) {
+    return Archive::Open(where, actor);
 }
 
 // More than any recording can be: a header, 32,767 samples and room for trailing bytes.
@@ -140,8 +156,8 @@ int Add(const ArchiveAddCommand& cmd, Archive& archive, CliStreams& io) {
         }
         const auto added = archive.Add(file.bytes, AbsolutePath(path));
         if (!added.Ok()) {
-            io.err << "Не добавлен в архив: " << shown << ": " << TerminalText(added.error->message)
-                   << '\n';
+            io.err << "Не добавлен в архив: " << shown << ": "
+                   << ArchiveMessage(added.error->message, archive) << '\n';
             all = false;
             continue;
         }
@@ -153,9 +169,10 @@ int Add(const ArchiveAddCommand& cmd, Archive& archive, CliStreams& io) {
     return all ? kExitOk : kExitFailed;
 }
 
-template <typename T> bool Failed(const ArchiveResult<T>& result, CliStreams& io) {
+template <typename T>
+bool Failed(const ArchiveResult<T>& result, const Archive& archive, CliStreams& io) {
     if (!result.Ok()) {
-        io.err << TerminalText(result.error->message, true) << '\n';
+        io.err << ArchiveMessage(result.error->message, archive) << '\n';
         return true;
     }
     return false;
@@ -177,7 +194,7 @@ Target TargetState(const std::string& output, const std::vector<std::uint8_t>& b
 int Get(const ArchiveGetCommand& cmd, Archive& archive, CliStreams& io) {
     // Bytes that no longer match their SHA-256 are refused as damaged, never written.
     const auto bytes = archive.Bytes(cmd.runId);
-    if (Failed(bytes, io)) {
+    if (Failed(bytes, archive, io)) {
         return kExitFailed;
     }
     const std::string shown = TerminalText(cmd.output);
@@ -198,19 +215,25 @@ int Get(const ArchiveGetCommand& cmd, Archive& archive, CliStreams& io) {
         io.err << TerminalText(FileWriteMessage(written, cmd.output)) << '\n';
         return kExitFailed;
     }
-    io.out << "Запись " << cmd.runId << " сохранена в " << shown << '\n';
+    // A restore the log cannot take is refused: the file, new a moment ago, goes again.
     if (const auto noted =
             archive.Note(ArchiveEventKind::Restored, cmd.runId, AbsolutePath(cmd.output));
         !noted.Ok()) {
-        io.err << "Внимание: файл записан, но событие не внесено в журнал: "
-               << TerminalText(noted.error->message) << '\n';
+        std::error_code ec;
+        const auto written = std::filesystem::canonical(cmd.output, ec);
+        std::filesystem::remove(ec ? std::filesystem::path(cmd.output) : written, ec);
+        io.err << "Запись " << cmd.runId << " не восстановлена: журнал архива не принял событие, "
+               << "файл " << shown << " не оставлен. "
+               << ArchiveMessage(noted.error->message, archive) << '\n';
+        return kExitFailed;
     }
+    io.out << "Запись " << cmd.runId << " сохранена в " << shown << '\n';
     return kExitOk;
 }
 
 int Verify(Archive& archive, CliStreams& io) {
     const auto report = archive.Verify();
-    if (Failed(report, io)) {
+    if (Failed(report, archive, io)) {
         return kExitFailed;
     }
     const VerifyReport& r = *report.value;
@@ -234,7 +257,7 @@ int Verify(Archive& archive, CliStreams& io) {
     if (r.firstBrokenEvent) {
         io.err << (r.firstBrokenRun ? ", " : ": ") << "событие " << *r.firstBrokenEvent;
     }
-    io.err << (r.detail.empty() ? "" : ". ") << TerminalText(r.detail, true) << '\n';
+    io.err << (r.detail.empty() ? "" : ". ") << ArchiveMessage(r.detail, archive) << '\n';
     return kExitFailed;
 }
 
@@ -244,7 +267,7 @@ int RunAction(const ArchiveAction& action, Archive& archive, CliStreams& io) {
     }
     if (const auto* list = std::get_if<ArchiveListCommand>(&action)) {
         const auto runs = archive.List(list->filter);
-        if (Failed(runs, io)) {
+        if (Failed(runs, archive, io)) {
             return kExitFailed;
         }
         io.out << (list->json ? RunListJson(*runs.value) : RunListText(*runs.value));
@@ -252,7 +275,7 @@ int RunAction(const ArchiveAction& action, Archive& archive, CliStreams& io) {
     }
     if (const auto* show = std::get_if<ArchiveShowCommand>(&action)) {
         const auto run = archive.Find(show->runId);
-        if (Failed(run, io)) {
+        if (Failed(run, archive, io)) {
             return kExitFailed;
         }
         io.out << (show->json ? RunJson(*run.value) + "\n" : RunText(*run.value));
@@ -262,7 +285,7 @@ int RunAction(const ArchiveAction& action, Archive& archive, CliStreams& io) {
         return Get(*get, archive, io);
     }
     if (const auto* place = std::get_if<ArchivePlaceCommand>(&action)) {
-        if (Failed(archive.SetPlace(place->runId, place->place), io)) {
+        if (Failed(archive.SetPlace(place->runId, place->place), archive, io)) {
             return kExitFailed;
         }
         io.out << "Место записи " << place->runId << ": " << TerminalText(place->place) << '\n';
@@ -270,7 +293,7 @@ int RunAction(const ArchiveAction& action, Archive& archive, CliStreams& io) {
     }
     if (const auto* log = std::get_if<ArchiveLogCommand>(&action)) {
         const auto events = archive.Log(log->runId);
-        if (Failed(events, io)) {
+        if (Failed(events, archive, io)) {
             return kExitFailed;
         }
         io.out << (log->json ? EventLogJson(*events.value) : EventLogText(*events.value));
@@ -314,7 +337,12 @@ std::optional<std::string> ArchiveSavedDownload(const ArchiveSources& sources,
                TerminalText("«" + text + "»");
     }
     SqlApplication app;
-    return ArchiveDownloadedRun(*where, sources.actor, rec0Bytes, AbsolutePath(savedPath));
+    const auto failed =
+        ArchiveDownloadedRun(*where, sources.actor, rec0Bytes, AbsolutePath(savedPath));
+    if (!failed) {
+        return std::nullopt;
+    }
+    return MessageLine(NotArchivedWarning(*failed), {where->DisplayName(), savedPath});
 }
 
 std::vector<RunLoad> LoadArchiveRuns(const std::vector<std::int64_t>& runIds,
@@ -357,4 +385,32 @@ std::vector<RunLoad> LoadArchiveRuns(const std::vector<std::int64_t>& runIds,
         loads.push_back(LoadRunBytes(label, *bytes.value, run.value->place));
     }
     return loads;
+}
+
+std::optional<std::string> NoteArchivedExport(const std::vector<std::int64_t>& runIds,
+                                              const std::string& detail,
+                                              const std::optional<std::string>& location,
+                                              const ArchiveSources& sources) {
+    if (runIds.empty()) {
+        return std::nullopt;
+    }
+    const std::string unnoted = "Внимание: файл " + TerminalText(detail) +
+                                " записан, но журнал архива не отметил экспорт: ";
+    std::string text;
+    const auto where = ChosenLocation(location, sources, text);
+    if (!where) {
+        return unnoted + BadLocation(text).substr(std::string("termix-cli: ").size());
+    }
+    SqlApplication app;
+    auto opened = OpenToNote(*where, sources.actor);
+    if (!opened.Ok()) {
+        return unnoted + MessageLine(opened.error->message, {where->DisplayName()});
+    }
+    Archive& archive = **opened.value;
+    for (const std::int64_t id : runIds) {
+        if (const auto noted = archive.Note(ArchiveEventKind::Exported, id, detail); !noted.Ok()) {
+            return unnoted + ArchiveMessage(noted.error->message, archive);
+        }
+    }
+    return std::nullopt;
 }

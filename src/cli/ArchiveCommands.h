@@ -39,3 +39,11 @@ std::optional<std::string> ArchiveSavedDownload(const ArchiveSources& sources,
 std::vector<RunLoad> LoadArchiveRuns(const std::vector<std::int64_t>& runIds,
                                      const std::optional<std::string>& location,
                                      const ArchiveSources& sources);
+
+// After an output file is written from archived runs: an "exported" event for each in the
+// archive --archive or the sources choose, its detail naming the file and its format. Nothing
+// when every run is noted, else the one warning to show; the file stays either way.
+std::optional<std::string> NoteArchivedExport(const std::vector<std::int64_t>& runIds,
+                                              const std::string& detail,
+                                              const std::optional<std::string>& location,
+                                              const ArchiveSources& sources);

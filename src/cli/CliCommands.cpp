@@ -58,7 +58,7 @@ int RunDownload(const DownloadCommand& cmd, UsbLibrary& usb, Pause& pause, CliSt
            << " значений закончена: " << TerminalText(path) << '\n';
     if (afterSaved) {
         if (const auto warning = afterSaved(EncodeRecording(result.run), path)) {
-            io.err << TerminalText(*warning, true) << '\n';
+            io.err << MessageLine(*warning, {path}) << '\n';
         }
     }
     return kExitOk;

@@ -12,6 +12,7 @@
 #include "platform/TerminalText.h"
 
 #include <QSize>
+#include <filesystem>
 #include <optional>
 
 namespace {
@@ -48,6 +49,35 @@ std::vector<RunLoad> LoadRuns(const CompareCommand& cmd, const ArchiveSources& s
         }
     }
     return loads;
+}
+
+// The archived runs that made it into the study, by number.
+std::vector<std::int64_t> ArchivedRunsIn(const Study& study) {
+    std::vector<std::int64_t> ids;
+    for (const StudyRun& run : study.runs) {
+        const auto source = ParseRunSource(run.label);
+        if (const auto* archived = source ? std::get_if<ArchiveRunSource>(&*source) : nullptr) {
+            ids.push_back(archived->runId);
+        }
+    }
+    return ids;
+}
+
+// How the archive's log names the output: its full path and what it is.
+std::string ExportDetail(const CompareCommand& cmd) {
+    std::error_code ec;
+    const auto full = std::filesystem::absolute(cmd.output, ec);
+    const std::string path = ec ? cmd.output : full.lexically_normal().string();
+    switch (cmd.format) {
+    case CompareCommand::Format::Png:
+        return path + " (сравнение, PNG)";
+    case CompareCommand::Format::Pdf:
+        return path + " (отчет исследования, PDF)";
+    case CompareCommand::Format::Csv:
+    case CompareCommand::Format::None:
+        break;
+    }
+    return path + " (сравнение, CSV)";
 }
 
 void Report(const RunFailure& failure, CliStreams& io) {
@@ -119,6 +149,7 @@ int RunCompare(const CompareCommand& cmd, const ArchiveSources& sources, const C
         return kExitBadArguments;
     }
 
+    bool noted = true;
     if (cmd.format != CompareCommand::Format::None) {
         std::string bytes;
         if (cmd.format == CompareCommand::Format::Csv) {
@@ -134,6 +165,11 @@ int RunCompare(const CompareCommand& cmd, const ArchiveSources& sources, const C
             io.err << TerminalText(FileWriteMessage(written, cmd.output)) << '\n';
             return kExitFailed;
         }
+        if (const auto unnoted = NoteArchivedExport(ArchivedRunsIn(study), ExportDetail(cmd),
+                                                    cmd.location, sources)) {
+            io.err << *unnoted << '\n';
+            noted = false;
+        }
     }
     if (cmd.json) {
         io.out << StudyTableJson(study, MakeStudyTable(study, *window));
@@ -141,5 +177,5 @@ int RunCompare(const CompareCommand& cmd, const ArchiveSources& sources, const C
         io.out << "Сравнение записей (" << study.runs.size() << ") записано в "
                << TerminalText(cmd.output) << '\n';
     }
-    return failures.empty() ? kExitOk : kExitFailed;
+    return failures.empty() && noted ? kExitOk : kExitFailed;
 }

@@ -5,8 +5,40 @@
 
 namespace {
 
-// The text escaped for a terminal, its line breaks kept except inside the paths.
-std::string MessageText(const std::string& text, const std::vector<std::string>& paths) {
+enum class LineBreaks { Keep, Fold };
+
+// Line breaks and the blanks around them as one space: a database's text spread over several
+// lines reads as one.
+std::string Folded(std::string_view text) {
+    std::string out;
+    bool pendingBreak = false;
+    for (const char c : text) {
+        if (c == '\n' || c == '\r') {
+            while (!out.empty() && (out.back() == ' ' || out.back() == '\t')) {
+                out.pop_back();
+            }
+            pendingBreak = true;
+            continue;
+        }
+        if (pendingBreak && (c == ' ' || c == '\t')) {
+            continue;
+        }
+        if (pendingBreak) {
+            out += ' ';
+        }
+        pendingBreak = false;
+        out += c;
+    }
+    return pendingBreak ? out + ' ' : out;
+}
+
+std::string Escaped(std::string_view text, LineBreaks breaks) {
+    return breaks == LineBreaks::Keep ? TerminalText(text, true) : TerminalText(Folded(text));
+}
+
+// The text escaped for a terminal, its line breaks kept or folded except inside the paths.
+std::string MessageText(const std::string& text, const std::vector<std::string>& paths,
+                        LineBreaks breaks) {
     std::string out;
     std::size_t done = 0;
     while (done < text.size()) {
@@ -22,19 +54,29 @@ std::string MessageText(const std::string& text, const std::vector<std::string>&
         if (found == nullptr) {
             break;
         }
-        out += TerminalText(std::string_view(text).substr(done, at - done), true);
+        out += Escaped(std::string_view(text).substr(done, at - done), breaks);
         out += TerminalText(*found);
         done = at + found->size();
     }
-    return out + TerminalText(std::string_view(text).substr(done), true);
+    return out + Escaped(std::string_view(text).substr(done), breaks);
 }
 
 } // namespace
 
+std::string MessageLine(const std::string& text, const std::vector<std::string>& paths) {
+    std::string line = MessageText(text, paths, LineBreaks::Fold);
+    const std::size_t first = line.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        return {};
+    }
+    line.erase(line.find_last_not_of(' ') + 1);
+    return line.substr(first);
+}
+
 MessageAnswer ConsoleMessageBoxes::Show(const std::string& text, MessageIcon /*icon*/,
                                         MessageButtons buttons) {
     // Messages carry paths and names, which may hold anything.
-    m_err << MessageText(text, m_paths) << '\n' << std::flush;
+    m_err << MessageText(text, m_paths, LineBreaks::Keep) << '\n' << std::flush;
     m_last = text;
     return buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
 }

@@ -8,6 +8,11 @@
 #include <string>
 #include <vector>
 
+// A message as one line of a terminal: the paths named are shown wholly escaped where they stand,
+// a line feed in them included; any other line break, with the blanks around it, is one space
+// (a database's text may run over several lines); every other control is escaped.
+std::string MessageLine(const std::string& text, const std::vector<std::string>& paths);
+
 // Message boxes of a program without windows: each text goes to the error stream on its own
 // line. Nobody is there to answer a question, so it is answered No. A message keeps its own
 // line breaks; the paths named when it is made are shown wholly escaped where they stand in a

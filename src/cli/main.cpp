@@ -6,11 +6,15 @@
 #include "platform/IniFile.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
+    // Past a file-size limit (ulimit -f) a write then fails with EFBIG and the command ends with
+    // its message, instead of the signal killing it mid-write.
+    std::signal(SIGXFSZ, SIG_IGN);
     SystemClock clock;
     SleepingPause pause;
     CliEnvironment env{{std::cout, std::cerr, isatty(STDERR_FILENO) == 1},

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "compare/StudyTable.h"
 
+#include "export/CsvCell.h"
 #include "platform/JsonText.h"
 #include "platform/TerminalText.h"
 #include "stats/StatsReport.h"
@@ -41,21 +42,6 @@ std::string TenthsText(int tenths) {
 std::string RunName(const StudyRun& run) {
     const std::string name = run.loggerName.empty() ? run.label : run.loggerName;
     return run.place.empty() ? name : name + " (" + run.place + ")";
-}
-
-// A cell as CSV needs it: quoted when it holds a separator, a quote or a line end.
-std::string CsvCell(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) {
-        return text;
-    }
-    std::string out = "\"";
-    for (const char c : text) {
-        out += c;
-        if (c == '"') {
-            out += '"';
-        }
-    }
-    return out + "\"";
 }
 
 std::string IsoText(const CivilDateTime& t) {
@@ -204,8 +190,8 @@ std::string StudyCsvBytes(const Study& study, const ChartWindow& window) {
         if (!within) {
             continue;
         }
-        const std::string prefix =
-            std::to_string(i + 1) + "," + CsvCell(run.loggerName) + "," + CsvCell(run.place) + ",";
+        const std::string prefix = std::to_string(i + 1) + "," + CsvTextCell(run.loggerName) + "," +
+                                   CsvTextCell(run.place) + ",";
         out.reserve(out.size() + static_cast<std::size_t>(within->second - within->first + 1) *
                                      (prefix.size() + 32));
         for (int k = within->first; k <= within->second; ++k) {

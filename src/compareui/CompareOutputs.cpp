@@ -35,6 +35,20 @@ std::string CompareOutputSuffix(CompareOutput output) {
     return {};
 }
 
+std::string CompareOutputFormat(CompareOutput output) {
+    switch (output) {
+    case CompareOutput::Png:
+        return "сравнение, PNG";
+    case CompareOutput::Pdf:
+        return "график сравнения, PDF";
+    case CompareOutput::Report:
+        return "отчет исследования, PDF";
+    case CompareOutput::Csv:
+        break;
+    }
+    return "сравнение, CSV";
+}
+
 std::string CompareOutputPath(const std::string& typed, CompareOutput output) {
     const std::string suffix = CompareOutputSuffix(output);
     if (typed.size() > suffix.size()) {

@@ -18,3 +18,5 @@ std::string CompareOutputBytes(CompareOutput output, const Study& study, const O
 std::string CompareOutputSuffix(CompareOutput output);
 // The path with the output's extension added unless it ends in it already (any case).
 std::string CompareOutputPath(const std::string& typed, CompareOutput output);
+// What the archive's log calls the output, e.g. "сравнение, PNG"; the words termix-cli uses.
+std::string CompareOutputFormat(CompareOutput output);

@@ -51,7 +51,7 @@ constexpr const char* kReadoutHint =
 CompareWindow::CompareWindow(std::vector<RunLoad> runs, CompareWindowServices services,
                              QWidget* parent)
     : QDialog(parent), m_boxes(services.boxes), m_saveDialog(services.saveDialog),
-      m_clock(services.clock) {
+      m_clock(services.clock), m_saved(std::move(services.saved)) {
     setWindowTitle(QStringLiteral("Сравнение записей"));
     setModal(false);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -326,6 +326,9 @@ bool CompareWindow::Save(CompareOutput output) {
         return false;
     }
     ShowStatus(QStringLiteral("Сохранено в файл %1.").arg(QDir::toNativeSeparators(Q(path))));
+    if (m_saved)
+        m_saved(m_study, std::filesystem::absolute(path, ec).lexically_normal().string() + " (" +
+                             CompareOutputFormat(output) + ")");
     return true;
 }
 

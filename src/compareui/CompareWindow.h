@@ -8,6 +8,8 @@
 #include "compareui/StudyZoom.h"
 
 #include <QDialog>
+#include <functional>
+#include <string>
 #include <vector>
 
 class Clock;
@@ -25,6 +27,9 @@ struct CompareWindowServices {
     MessageBoxes& boxes;           // a file that cannot be written, a file to replace
     CompareSaveDialog& saveDialog; // where each file goes
     const Clock& clock;            // the report's making
+    // Told of each file written, with the study in it and how the archive's log names the
+    // file ("PATH (FORMAT)"); may be empty.
+    std::function<void(const Study& study, const std::string& detail)> saved = {};
 };
 
 // Several runs on one chart with a table under it (not modal; it deletes itself on close).
@@ -75,6 +80,7 @@ private:
     MessageBoxes& m_boxes;
     CompareSaveDialog& m_saveDialog;
     const Clock& m_clock;
+    std::function<void(const Study& study, const std::string& detail)> m_saved;
 
     std::vector<LoadedRun> m_loaded;
     std::vector<RunFailure> m_readFailures;

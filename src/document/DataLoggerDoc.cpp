@@ -44,6 +44,7 @@ void CDataLoggerDoc::SetRecording(const LoggerConfig& config, std::vector<std::i
     m_config.recordedCount = static_cast<std::uint32_t>(n);
     m_samples = std::move(samples);
     m_strPathName.clear();
+    m_archivedOrigin.reset();
 
     const bool fahrenheit = IsFahrenheit(m_config);
     if (n > 0) {

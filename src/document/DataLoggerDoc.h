@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <istream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,13 @@ enum class OpenOutcome {
 struct SaveDecision {
     SaveAction action = SaveAction::Nothing;
     std::string path; // with WriteToPath
+};
+
+// The archived run a recording was opened from: what reports name it by.
+struct ArchivedOrigin {
+    std::string archive; // the archive's name as messages give it, never with a password
+    std::int64_t runId = 0;
+    std::string sha256; // of the run's exact bytes, as the archive keeps it
 };
 
 // The one recording of the program: its block and samples, the window the chart shows and the
@@ -85,6 +93,11 @@ public:
     // Full path of the file the recording was read from or saved to; empty for a download.
     const std::string& PathName() const { return m_strPathName; }
 
+    // Set after SetRecording for a run opened from the archive; the next SetRecording (a file
+    // opened, a download) forgets it. Saving it to a file keeps it: the bytes are the run's.
+    void SetArchivedOrigin(ArchivedOrigin origin) { m_archivedOrigin = std::move(origin); }
+    const std::optional<ArchivedOrigin>& Origin() const { return m_archivedOrigin; }
+
     std::uint8_t m_nLastStartMode = 0; // 0 until the setup has written a block
     LoggerConfig m_config{};
     bool m_bDrawn = false;
@@ -103,4 +116,5 @@ private:
     std::unique_ptr<ZoomLevel> m_pZoomStack;
     std::vector<std::int16_t> m_samples;
     std::string m_strPathName;
+    std::optional<ArchivedOrigin> m_archivedOrigin;
 };

@@ -71,7 +71,26 @@ FileWriteResult WriteChosenType(const std::string& path, SaveFileType type,
 
 } // namespace
 
-std::optional<std::string> OnSaveAs(const CDataLoggerDoc& doc, const ViewSettings& settings,
+std::string SavedExportFormat(SaveFileType type) {
+    switch (type) {
+    case SaveFileType::Bitmap:
+        return "рисунок, BMP";
+    case SaveFileType::Excel:
+        return "отчет, XLS";
+    case SaveFileType::Pdf:
+        return "сводка, PDF";
+    case SaveFileType::Csv:
+        return "значения, CSV";
+    case SaveFileType::Png:
+        return "рисунок, PNG";
+    case SaveFileType::Text:
+    case SaveFileType::All:
+        break;
+    }
+    return "отчет, текст";
+}
+
+std::optional<SavedExport> OnSaveAs(const CDataLoggerDoc& doc, const ViewSettings& settings,
                                     QWidget* owner, const SaveAsServices& services) {
     if (!doc.HasRecording())
         return std::nullopt;
@@ -85,5 +104,5 @@ std::optional<std::string> OnSaveAs(const CDataLoggerDoc& doc, const ViewSetting
                              MessageButtons::Ok);
         return std::nullopt;
     }
-    return path;
+    return SavedExport{path, type};
 }

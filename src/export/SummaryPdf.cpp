@@ -53,7 +53,13 @@ QStringList HeaderLines(const CDataLoggerDoc& doc, const SummarySource& source) 
                unit + ", верхняя " + OneDecimalText(static_cast<double>(config.tempHighAlarm)) +
                " " + unit);
     lines << Q(std::string(kSummaryTimeBasis));
-    lines << Q("Файл: " + (source.fileName.empty() ? std::string("не сохранен") : source.fileName));
+    if (source.archivedRunId) {
+        lines << Q("Архив: " + source.archive + ", запись № " +
+                   std::to_string(*source.archivedRunId));
+    } else {
+        lines << Q("Файл: " +
+                   (source.fileName.empty() ? std::string("не сохранен") : source.fileName));
+    }
     lines << Q("SHA-256: " + (source.sha256.empty() ? std::string("--") : source.sha256));
     return lines;
 }
@@ -165,7 +171,11 @@ std::string FileSha256Hex(const std::filesystem::path& path) {
 SummarySource SummarySourceOf(const CDataLoggerDoc& doc, const CivilDateTime& now) {
     SummarySource source;
     source.madeAt = now;
-    if (!doc.PathName().empty()) {
+    if (const auto& origin = doc.Origin()) {
+        source.archive = origin->archive;
+        source.archivedRunId = origin->runId;
+        source.sha256 = origin->sha256;
+    } else if (!doc.PathName().empty()) {
         source.fileName = std::filesystem::path(doc.PathName()).filename().string();
         source.sha256 = FileSha256Hex(doc.PathName());
     }

@@ -3,6 +3,7 @@
 
 #include "platform/CivilTime.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,12 +15,17 @@ struct SummarySource {
     std::string fileName; // without folder; empty for a recording not yet saved
     std::string sha256;   // lower-case hex of the file's bytes; empty when it cannot be read
     CivilDateTime madeAt; // the PC's clock
+    // A run opened from the archive is named by the archive and its number there, in place of
+    // a file; sha256 is then the run's.
+    std::string archive;
+    std::optional<std::int64_t> archivedRunId;
 };
 
 // The SHA-256 of a file's bytes as lower-case hex; empty when it cannot be read.
 std::string FileSha256Hex(const std::filesystem::path& path);
 
-// The source of the document's recording: its file's name and hash, and the time given.
+// The source of the document's recording: its archived run, else its file's name and hash;
+// and the time given.
 SummarySource SummarySourceOf(const CDataLoggerDoc& doc, const CivilDateTime& now);
 
 // The 20 longest excursions are listed; the rest are counted.

@@ -15,16 +15,38 @@ namespace {
 // As many links in a row as the kernel itself follows before it reports a loop.
 constexpr int kMaxLinks = 40;
 
+// The kernel's rule for links in sticky world-writable folders such as /tmp: a link there is
+// followed only when it belongs to the follower or to the folder's owner. The links here are
+// read, not opened, so the kernel never applies the rule to them itself.
+bool MayFollow(const fs::path& link, const struct stat& linkStat) {
+    if (linkStat.st_uid == ::geteuid()) {
+        return true;
+    }
+    const fs::path folder = link.has_parent_path() ? link.parent_path() : fs::path(".");
+    struct stat folderStat {};
+    if (::stat(folder.c_str(), &folderStat) != 0) {
+        return false;
+    }
+    const bool stickyShared =
+        (folderStat.st_mode & S_ISVTX) != 0 && (folderStat.st_mode & S_IWOTH) != 0;
+    return !stickyShared || folderStat.st_uid == linkStat.st_uid;
+}
+
 // The file the bytes really belong to: every link on the way is followed, a dangling one too,
 // so the file is made or replaced where the last link points and all the links survive.
-// Gives 0, or ELOOP for a chain that does not end.
-int ResolveTarget(const fs::path& path, fs::path& target) {
+// Gives 0, ELOOP for a chain that does not end, or EACCES with linkRefused for a link that
+// MayFollow refuses.
+int ResolveTarget(const fs::path& path, fs::path& target, bool& linkRefused) {
     fs::path current = path;
     for (int links = 0; links <= kMaxLinks; ++links) {
         struct stat st {};
         if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
             target = current;
             return 0;
+        }
+        if (!MayFollow(current, st)) {
+            linkRefused = true;
+            return EACCES;
         }
         std::error_code ec;
         const fs::path next = fs::read_symlink(current, ec);
@@ -165,8 +187,11 @@ FileWriteResult StreamFileAtomically(const fs::path& path,
                                      const std::function<void(FileSink&)>& produce,
                                      bool createFolders) {
     fs::path target;
-    if (const int error = ResolveTarget(path, target); error != 0) {
-        return Failed(error);
+    bool linkRefused = false;
+    if (const int error = ResolveTarget(path, target, linkRefused); error != 0) {
+        FileWriteResult result = Failed(error);
+        result.linkRefused = linkRefused;
+        return result;
     }
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     if (createFolders) {
@@ -228,6 +253,10 @@ FileWriteResult StreamFileAtomically(const fs::path& path,
 std::string FileWriteMessage(const FileWriteResult& result, const std::string& path) {
     if (result.notRegular) {
         return "Запись в " + path + " невозможна: это не обычный файл.";
+    }
+    if (result.linkRefused) {
+        return "Запись в " + path +
+               " отклонена: это символическая ссылка другого пользователя в общей папке.";
     }
     if (result.folderRefused) {
         const fs::path folder =

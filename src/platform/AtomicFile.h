@@ -12,6 +12,7 @@ struct FileWriteResult {
     int error = 0;              // errno of the step that failed; 0 when the file is written
     bool notRegular = false;    // the target is a device, FIFO or socket and was left alone
     bool folderRefused = false; // the target's folder took no new file (missing, not writable)
+    bool linkRefused = false;   // a link in a sticky shared folder that belongs to another user
 
     bool Ok() const { return error == 0; }
 };
@@ -46,8 +47,9 @@ private:
 // at any step leaves an existing file as it was and no temporary behind. A replaced file keeps
 // its permission bits, and its owner and group where the writer may give them (root may); a
 // symbolic link is written through to its target and stays a link, a dangling one too (its
-// target is made); a link loop and a target that is not a regular file are refused. File and
-// folder are synced before success.
+// target is made); a link loop, a target that is not a regular file and a link the kernel's
+// rule for sticky world-writable folders would not follow are refused. File and folder are
+// synced before success.
 // createFolders: missing folders on the way are made first (for the settings folder).
 FileWriteResult WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                                     bool createFolders = false);

@@ -103,6 +103,16 @@ std::string FileErrorReason(int errnoValue) {
     case ENODEV:
     case ENXIO:
         return "устройство не найдено";
+    case EBADF:
+        return "дескриптор файла закрыт или недействителен";
+    case EPIPE:
+        return "канал закрыт читающей стороной";
+    case EAGAIN:
+        return "ресурс временно недоступен";
+    case ETIMEDOUT:
+        return "время ожидания истекло";
+    case ECONNRESET:
+        return "соединение разорвано";
     default:
         // The system's own text would be English; its symbolic name at least is searchable.
         if (const char* name = ::strerrorname_np(errnoValue); name != nullptr) {

@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QPushButton>
 #include <QTableView>
+#include <algorithm>
 
 namespace {
 
@@ -112,6 +113,24 @@ TEST_F(CompareCommandTest, TheArchiveWindowsSelectionOpensAComparison) {
     for (const std::int64_t id : archive->SelectedRunIds())
         expected.push_back("archive:" + std::to_string(id));
     EXPECT_EQ(labels, expected);
+
+    // Each file the comparison writes is an "exported" event of every archived run in it.
+    compareSaves.answers.push_back(QString::fromStdString((dir / "study.csv").string()));
+    ASSERT_TRUE(app->Comparing().Windows()[0]->Save(CompareOutput::Csv));
+    ASSERT_TRUE(WaitUntil([&] { return app->Archiving().Pending() == 0; }));
+    std::vector<std::int64_t> exported;
+    const std::vector<ArchiveEvent> log = *OpenArchive()->Log(std::nullopt).value;
+    for (const ArchiveEvent& e : log) {
+        if (e.kind == ArchiveEventKind::Exported) {
+            EXPECT_EQ(e.detail, (dir / "study.csv").string() + " (сравнение, CSV)");
+            exported.push_back(*e.runId);
+        }
+    }
+    std::vector<std::int64_t> inStudy = archive->SelectedRunIds();
+    std::sort(inStudy.begin(), inStudy.end());
+    std::sort(exported.begin(), exported.end());
+    EXPECT_EQ(exported, inStudy);
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 } // namespace

@@ -199,6 +199,15 @@ TEST_F(ArchiveCommands, AnArchiveThatCannotBeUsedIsNamedAndLeftAlone) {
     }
     EXPECT_EQ(FileText(m_dir / "notes.sqlite"), "not an archive\n");
 
+    // A line feed in the archive's path shows as its escape: it never forges a line of its own.
+    const std::string forged = Path("plain/x\nАрхив y цел: проверено записей 0, событий 0.");
+    for (const char* command : {"verify", "list"}) {
+        EXPECT_EQ(Run({"archive", command, "--archive", forged}), kExitFailed);
+        EXPECT_EQ(Lines(m_err.str()), 1U) << m_err.str();
+        EXPECT_NE(m_err.str().find(Path("plain/x\\x0aАрхив y цел")), std::string::npos)
+            << m_err.str();
+    }
+
     m_sources.environment = "postgresql://";
     EXPECT_EQ(Run({"archive", "list"}), kExitFailed);
     EXPECT_NE(m_err.str().find("неверное место архива «postgresql://»"), std::string::npos)
@@ -237,6 +246,7 @@ TEST_F(ArchiveCommands, AnArchiveThatFailsCostsTheDownloadOneWarning) {
         EXPECT_EQ(Run({"download", "-o", Path("run")}), kExitOk) << where;
         EXPECT_EQ(Lines(m_err.str()), 1U) << m_err.str();
         EXPECT_NE(m_err.str().find(where), std::string::npos) << m_err.str();
+        EXPECT_NE(m_err.str().find("не добавлена в архив"), std::string::npos) << m_err.str();
         EXPECT_EQ(ReadAll(m_dir / "run.rec0").size(), 67U + 4U) << where;
         EXPECT_NE(m_out.str().find("Передача 2 значений закончена"), std::string::npos);
     }

@@ -181,3 +181,47 @@ TEST_F(ArchiveProcesses, AnAdderKilledMidwayLeavesEveryRunWholeOrAbsent) {
     EXPECT_EQ(VerifiedRuns(archive).size(), batch.size());
     EXPECT_EQ(AddedEvents(archive), static_cast<int>(batch.size() + kept.size()));
 }
+
+// A file-size limit stops an addition as a full disk does: a message and exit 1, the archive
+// still whole, never a process killed by SIGXFSZ.
+TEST_F(ArchiveProcesses, AFileSizeLimitEndsAnAdditionWithAMessage) {
+    const std::string archive = (m_dir / "limited.sqlite").string();
+    ASSERT_EQ(Cli({"archive", "add", "--archive", archive, MakeRuns("Камера", 1)[0]}).exitCode, 0);
+    const auto size = std::filesystem::file_size(archive);
+    std::vector<std::string> args{"-c",
+                                  "ulimit -f " + std::to_string(size / 512) +
+                                      " && exec \"$0\" \"$@\"",
+                                  TERMIX_CLI_PATH,
+                                  "archive",
+                                  "add",
+                                  "--archive",
+                                  archive};
+    const std::vector<std::string> runs = MakeRuns("Склад", 40);
+    args.insert(args.end(), runs.begin(), runs.end());
+    const Ran limited = RunProgramWithin(kGuardSeconds, "/bin/sh", args, Env());
+    EXPECT_EQ(limited.exitCode, 1) << limited.err;
+    EXPECT_NE(limited.err.find("Не добавлен в архив"), std::string::npos) << limited.err;
+    EXPECT_FALSE(VerifiedRuns(archive).empty());
+}
+
+// A reader who may not write the archive cannot log a restore, so the restore is refused and
+// no file is left behind.
+TEST_F(ArchiveProcesses, ARestoreTheLogCannotTakeIsRefused) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to act as another user";
+    }
+    const std::string archive = (m_dir / "team.sqlite").string();
+    ASSERT_EQ(Cli({"archive", "add", "--archive", archive, MakeRuns("Камера", 1)[0]}).exitCode, 0);
+    const auto out = m_dir / "out";
+    std::filesystem::create_directory(out);
+    std::filesystem::permissions(m_dir.Path(), std::filesystem::perms(0755));
+    std::filesystem::permissions(out, std::filesystem::perms(0777));
+    const Ran get = RunProgramWithin(kGuardSeconds, "/usr/bin/setpriv",
+                                     {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                      TERMIX_CLI_PATH, "archive", "get", "1", "-o",
+                                      (out / "run.rec0").string(), "--archive", archive},
+                                     Env());
+    EXPECT_EQ(get.exitCode, 1) << get.out << get.err;
+    EXPECT_FALSE(std::filesystem::exists(out / "run.rec0"));
+    EXPECT_EQ(AddedEvents(archive), 1);
+}

@@ -11,6 +11,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 namespace {
 
@@ -201,6 +204,57 @@ TEST_F(CliCompare, RunsFromTheArchiveWithTheirPlaces) {
     EXPECT_EQ(Run({"compare", "archive:1", a, b, "-o", Path("t.csv")}), kExitFailed);
     EXPECT_NE(m_err.str().find("Не сравнивается: archive:1: "), std::string::npos) << m_err.str();
     EXPECT_EQ(Run({"compare", a, b, "--json"}), kExitOk) << m_err.str();
+}
+
+// Every archived run in a study written to a file gets an "exported" event naming the file and
+// its format; a log that takes no event is reported and the file stays.
+TEST_F(CliCompare, AStudyOfArchivedRunsIsLogged) {
+    const std::string a = File("a.rec0", RunOf("A", {50, 55}));
+    const std::string b = File("b.rec0", RunOf("B", {70, 75}));
+    ASSERT_EQ(Run({"archive", "add", a, b}), kExitOk) << m_err.str();
+    const struct {
+        std::string output;
+        std::string format;
+    } outputs[] = {{Path("s.csv"), "(сравнение, CSV)"},
+                   {Path("s.png"), "(сравнение, PNG)"},
+                   {Path("s.pdf"), "(отчет исследования, PDF)"}};
+    for (const auto& o : outputs) {
+        ASSERT_EQ(Run({"compare", "archive:2", a, "archive:1", "-o", o.output}), kExitOk)
+            << m_err.str();
+    }
+    EXPECT_EQ(Run({"compare", "archive:1", "archive:2", "--json"}), kExitOk);
+    ASSERT_EQ(Run({"archive", "log", "--json"}), kExitOk) << m_err.str();
+    std::vector<std::pair<int, std::string>> exported;
+    for (const auto& e : QJsonDocument::fromJson(QByteArray::fromStdString(m_out.str())).array()) {
+        if (e.toObject()["kind"].toString() == "exported") {
+            exported.emplace_back(e.toObject()["run"].toInt(),
+                                  e.toObject()["detail"].toString().toStdString());
+        }
+    }
+    ASSERT_EQ(exported.size(), 6U) << m_out.str();
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::string detail = outputs[i].output + " " + outputs[i].format;
+        EXPECT_EQ(exported[2 * i], std::make_pair(2, detail));
+        EXPECT_EQ(exported[2 * i + 1], std::make_pair(1, detail));
+    }
+
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "refuse-events");
+        db.setDatabaseName(QString::fromStdString(Path("archive.sqlite")));
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec("CREATE TRIGGER refuse BEFORE INSERT ON events "
+                               "BEGIN SELECT RAISE(ABORT, 'no more events'); END"))
+            << query.lastError().text().toStdString();
+    }
+    QSqlDatabase::removeDatabase("refuse-events");
+    EXPECT_EQ(Run({"compare", "archive:1", "archive:2", "-o", Path("u.csv")}), kExitFailed);
+    EXPECT_NE(m_err.str().find("Внимание: файл " + Path("u.csv") +
+                               " (сравнение, CSV) записан, но журнал архива не отметил экспорт: "),
+              std::string::npos)
+        << m_err.str();
+    EXPECT_NE(m_err.str().find("no more events"), std::string::npos) << m_err.str();
+    EXPECT_EQ(FileText(Path("u.csv")).substr(0, 4), "run,");
 }
 
 TEST_F(CliCompare, OutputThatIsARecordingIsRefused) {

@@ -2,6 +2,7 @@
 // The one escaper between the program's texts and a terminal, and JSON's counterpart.
 #include "platform/TerminalText.h"
 
+#include "cli/ConsoleUi.h"
 #include "platform/JsonText.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,20 @@ TEST(TerminalText, ShowsWhatWouldSteerTheTerminalAsItsBytes) {
 TEST(TerminalText, AMessageOfSeveralLinesKeepsOnlyItsLineFeeds) {
     EXPECT_EQ(TerminalText("one\ntwo\r\n\x1b[K", true), "one\ntwo\\x0d\n\\x1b[K");
     EXPECT_EQ(TerminalText("one\ntwo", false), "one\\x0atwo");
+}
+
+// An archive's message: a database's text over several lines reads as one line, while a line
+// feed in the archive's own path shows as its escape.
+TEST(MessageLine, DriverLinesFoldPathsStayEscaped) {
+    const std::string path = "/a\nАрхив b цел";
+    EXPECT_EQ(MessageLine("Не удалось прочитать архив «" + path +
+                              "»: ERROR:  permission denied for table runs\n"
+                              "LINE 1: select \x1b[2J\n        ^\n(42501) QPSQL: Unable\n",
+                          {path}),
+              "Не удалось прочитать архив «/a\\x0aАрхив b цел»: ERROR:  permission denied for "
+              "table runs LINE 1: select \\x1b[2J ^ (42501) QPSQL: Unable");
+    EXPECT_EQ(MessageLine("\nтекст\r\n", {}), "текст");
+    EXPECT_EQ(MessageLine("без пути\nдальше", {""}), "без пути дальше");
 }
 
 TEST(JsonText, EscapesAsMuchAsTheTerminalAndStaysValidUtf8) {

@@ -184,6 +184,18 @@ TEST(StudyCsv, LongFormBytes) {
               "2,B,,1,+0,-0.1\n");
 }
 
+// A place or a name is typed by anyone who may add to the archive; whoever opens the study's
+// CSV in a spreadsheet must see it as text, while the temperatures stay numbers.
+TEST(StudyCsv, TextThatASpreadsheetWouldRunStaysText) {
+    const Study study =
+        MakeStudyOf({{.name = "-cmd", .samples = {-180}, .place = "=HYPERLINK(\"http://x\",\"y\")"},
+                     {.name = "@B", .samples = {5}, .place = "+1"}});
+    EXPECT_EQ(StudyCsvBytes(study, WholeStudyWindow(study)),
+              "run,logger,place,index,time,temperature_C\n"
+              "1,'-cmd,\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",1,2024-01-01T00:00:00,-18.0\n"
+              "2,'@B,'+1,1,2024-01-01T00:00:00,0.5\n");
+}
+
 TEST(StudyJson, TheTableWithItsMarks) {
     std::vector<LoadedRun> runs;
     runs.push_back(MakeRun({.label = "a\x1b[2J.rec0", .name = "A", .samples = {10, 20}}));

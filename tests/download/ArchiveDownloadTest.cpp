@@ -92,6 +92,7 @@ TEST_F(ArchiveDownloadTest, AnUnreachableArchiveIsANoteAndTheFileIsSaved) {
     const QString notice = app->MainFrame()->Notice();
     EXPECT_FALSE(notice.isEmpty());
     EXPECT_TRUE(notice.contains(QStringLiteral("postgresql://termix@"))) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QStringLiteral("не добавлена в архив"))) << notice.toStdString();
 }
 
 TEST_F(ArchiveDownloadTest, NothingGoesToTheArchiveWhenTheSettingsSayNo) {

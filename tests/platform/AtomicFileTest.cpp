@@ -287,3 +287,56 @@ TEST(AtomicFile, AStreamThatFailsOrThrowsLeavesTheOldFileWhole) {
     EXPECT_EQ(Text(dir / "run.bin"), "old contents");
     EXPECT_EQ(EntriesIn(dir.Path()), 1U);
 }
+
+// Another user's link in /tmp could send the bytes anywhere the writer may write. The kernel's
+// rule for sticky world-writable folders decides which links are followed, through a chain too.
+TEST(AtomicFile, AnotherUsersLinkInAStickySharedFolderIsNotFollowed) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root may give a link to another user";
+    }
+    constexpr uid_t kNobody = 65534;
+    const struct {
+        const char* name;
+        mode_t folderMode;
+        uid_t folderOwner;
+        uid_t linkOwner;
+        bool followed;
+    } cases[] = {
+        {"another user's link in a sticky shared folder", 01777, 0, kNobody, false},
+        {"the writer's own link", 01777, 0, 0, true},
+        {"the link of the folder's owner", 01777, kNobody, kNobody, true},
+        {"a shared folder without the sticky bit", 0777, 0, kNobody, true},
+        {"a sticky folder that others may not write", 01755, 0, kNobody, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path shared = dir / "shared";
+        fs::create_directory(shared);
+        ASSERT_EQ(::chown(shared.c_str(), c.folderOwner, 0), 0);
+        ASSERT_EQ(::chmod(shared.c_str(), c.folderMode), 0);
+        const fs::path target = dir / "victim.txt";
+        WriteAll(target, "old");
+        const fs::path link = shared / "run.rec0";
+        fs::create_symlink(target, link);
+        ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, 0), 0);
+        // A chain of the writer's own links leads to the same link.
+        fs::create_symlink(link, dir / "mine");
+
+        for (const fs::path& path : {link, dir / "mine"}) {
+            const FileWriteResult result = WriteFileAtomically(path, "new");
+            EXPECT_EQ(result.Ok(), c.followed) << path;
+            EXPECT_EQ(Text(target), c.followed ? "new" : "old") << path;
+            EXPECT_TRUE(fs::is_symlink(link));
+            if (!c.followed) {
+                EXPECT_TRUE(result.linkRefused);
+                EXPECT_EQ(FileWriteMessage(result, path.string()),
+                          "Запись в " + path.string() +
+                              " отклонена: это символическая ссылка другого пользователя в "
+                              "общей папке.");
+            }
+            WriteAll(target, "old");
+        }
+        EXPECT_EQ(EntriesIn(shared), 1U);
+    }
+}
