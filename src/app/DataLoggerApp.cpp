@@ -223,6 +223,7 @@ void CDataLoggerApp::OnLoggerSetup() {
     const std::unique_ptr<UsbLibrary> usb = MakeLoggerLibrary();
     CLoggerSetupDlg dialog(*usb, *m_env.messageBoxes, *m_env.clock, m_env.settingsFile,
                            m_frame.get());
+    dialog.SetDownloadFirst([this, &dialog] { return RunDownloadDialog(&dialog); });
     if (dialog.exec() == QDialog::Rejected)
         return;
     m_doc->m_nLastStartMode = dialog.WrittenStartMode();
@@ -243,19 +244,26 @@ void CDataLoggerApp::OutsideExchange(std::function<void()> action) {
 }
 
 void CDataLoggerApp::OnDownloadData() {
+    RunDownloadDialog(nullptr);
+}
+
+bool CDataLoggerApp::RunDownloadDialog(QWidget* parent) {
     const std::unique_ptr<UsbLibrary> usb = MakeLoggerLibrary();
     if (!usb) {
         m_env.messageBoxes->Show(kDownloadCannotConnectText, MessageIcon::None, MessageButtons::Ok);
-        return;
+        return false;
     }
     EventLoopPause pause;
     DownloadDlgServices services{*usb, *m_env.messageBoxes, *m_env.recordingSaveDialog,
                                  m_env.loggerPause != nullptr ? *m_env.loggerPause : pause, m_view};
-    services.saved = [this](std::vector<std::uint8_t> bytes, const std::string& path) {
+    bool saved = false;
+    services.saved = [this, &saved](std::vector<std::uint8_t> bytes, const std::string& path) {
+        saved = true;
         m_archive->OnDownloadSaved(std::move(bytes), path);
     };
-    CDownloadDlg dialog(std::move(services));
+    CDownloadDlg dialog(std::move(services), parent);
     dialog.exec();
+    return saved;
 }
 
 void CDataLoggerApp::OnStatistics() {

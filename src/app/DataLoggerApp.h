@@ -133,6 +133,9 @@ private:
     // A fresh USB library for one dialog's exchanges with the logger; its calls run off the GUI
     // thread so that the windows stay alive meanwhile, and the gate hears of its exchanges.
     std::unique_ptr<UsbLibrary> MakeLoggerLibrary() const;
+    // The download dialog over the parent (none: on its own). True when the run it downloaded
+    // was saved to a file.
+    bool RunDownloadDialog(QWidget* parent);
     // The command, file or hand-over now, or once the running exchange has ended.
     void OutsideExchange(std::function<void()> action);
 

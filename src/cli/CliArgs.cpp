@@ -83,6 +83,13 @@ ParsedArgs ParseConfigure(Parser& p) {
             cmd.ledAlarm = a.name == "--led";
             continue;
         }
+        if (a.name == "--erase") {
+            if (a.inlineValue) {
+                return Fail(SwitchError(a));
+            }
+            cmd.erase = true;
+            continue;
+        }
         const bool known = a.name == "--name" || a.name == "--period" || a.name == "--samples" ||
                            a.name == "--start" || a.name == "--unit" || a.name == "--low" ||
                            a.name == "--high" || a.name == "--flash";
@@ -545,8 +552,11 @@ std::string UsageText() {
            "\n"
            "  configure --name TEXT [--period SEC] [--samples N] [--start button|now]\n"
            "            [--unit C|F] [--low N] [--high N] [--led | --no-led] [--flash 10|20|30]\n"
+           "            [--erase]\n"
            "      Записать настройки в логгер. Не указанные значения берутся из последней\n"
            "      успешной настройки (loggerconfig.ini), часы логгера ставятся по ПК.\n"
+           "      Настройка стирает память логгера: если в ней есть значения, команда\n"
+           "      отказывается (код 1), пока не указан --erase.\n"
            "      SEC: " +
            PeriodList() +
            "\n"

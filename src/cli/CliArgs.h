@@ -27,6 +27,7 @@ struct ConfigureCommand {
     std::optional<std::string> tempHigh;
     std::optional<bool> ledAlarm;
     std::optional<int> flashCycle; // 0, 1, 2
+    bool erase = false;            // the logger may hold recorded values; the setup erases them
 };
 
 struct InfoCommand {

@@ -16,6 +16,7 @@
 #include "platform/SystemLanguage.h"
 #include "platform/TerminalText.h"
 #include "recording/RecordingFile.h"
+#include "setup/HeldValues.h"
 #include "setup/SetupPersistence.h"
 #include "setup/SetupRules.h"
 
@@ -110,6 +111,20 @@ int RunConfigure(const ConfigureCommand& cmd, UsbLibrary& usb, Pause& pause, con
     ConsoleMessageBoxes boxes(io.err);
     NoProgressWindow noProgress;
     CLoggerLinkDlg link(usb, boxes, pause, noProgress, timeouts);
+    // A setup empties the logger's memory: a run nobody downloaded goes only when asked to.
+    if (!cmd.erase) {
+        const HeldRunResult look = link.ReadHeldRun();
+        if (!look.Ok()) {
+            if (IsConnectionFailure(look.failure->kind)) {
+                io.err << kSetupNoConnectionText << '\n';
+            }
+            return kExitFailed;
+        }
+        if (const std::uint32_t values = look.held.Values(); values > 0) {
+            io.err << HeldValuesRefusal(values) << '\n';
+            return kExitFailed;
+        }
+    }
     if (const WriteSetupResult written = link.WriteSetup(block); !written.Ok()) {
         // A failed write was told in the link's own words, which are the status.
         if (IsConnectionFailure(written.failure->kind)) {

@@ -37,6 +37,11 @@ private:
 
 } // namespace
 
+std::uint32_t HeldRun::Values() const {
+    const std::uint32_t whole = CeilDiv(recordedBytes, kBlockSize) * (kBlockSize / 2);
+    return std::min(block.recordedCount, whole);
+}
+
 bool IsConnectionFailure(ExchangeFailureKind kind) {
     switch (kind) {
     case ExchangeFailureKind::NoLogger:
@@ -200,11 +205,8 @@ std::optional<ExchangeFailure> LoggerExchange::SendConfig(std::span<const std::u
     return Fail(ExchangeFailureKind::NoAcknowledgement);
 }
 
-std::optional<ExchangeFailure> LoggerExchange::ReadRun(LoggerConfig& config,
-                                                       std::vector<std::uint8_t>& data) {
-    if (m_handle == kNoHandle) {
-        return Failure(ExchangeFailureKind::NoLogger);
-    }
+std::optional<ExchangeFailure> LoggerExchange::ReadStart(LoggerConfig& config,
+                                                         std::uint32_t& recordedBytes) {
     static constexpr std::array<std::uint8_t, 3> kRequest = {0x00, 0x10, 0x01};
     std::uint32_t count = 0;
     if (!TimedWrite(kRequest.data(), kRequest.size(), &count, m_timeouts.requestMs)) {
@@ -221,8 +223,7 @@ std::optional<ExchangeFailure> LoggerExchange::ReadRun(LoggerConfig& config,
     if (!answered) {
         return Fail(ExchangeFailureKind::AnswerFailed);
     }
-    const std::uint32_t recordedBytes = raw[1] + 256U * raw[2];
-    const std::uint32_t blocks = CeilDiv(recordedBytes, kBlockSize);
+    recordedBytes = raw[1] + 256U * raw[2];
 
     raw.fill(0);
     const bool gotBlock =
@@ -231,12 +232,38 @@ std::optional<ExchangeFailure> LoggerExchange::ReadRun(LoggerConfig& config,
     if (!gotBlock) {
         return Fail(ExchangeFailureKind::AnswerFailed);
     }
+    return std::nullopt;
+}
+
+std::optional<ExchangeFailure> LoggerExchange::ReadRun(LoggerConfig& config,
+                                                       std::vector<std::uint8_t>& data) {
+    if (m_handle == kNoHandle) {
+        return Failure(ExchangeFailureKind::NoLogger);
+    }
+    std::uint32_t recordedBytes = 0;
+    if (auto failure = ReadStart(config, recordedBytes)) {
+        return failure;
+    }
+    const std::uint32_t blocks = CeilDiv(recordedBytes, kBlockSize);
     if (blocks == 0) {
         return Fail(ExchangeFailureKind::NoData);
     }
 
     data.assign(std::size_t{blocks} * kBlockSize, 0);
     return ReadPages(data, blocks);
+}
+
+HeldRunResult LoggerExchange::ReadHeldRun() {
+    HeldRunResult result;
+    OpenDevice device(*this);
+    result.failure = Open();
+    if (!result.failure) {
+        result.failure = ReadStart(result.held.block, result.held.recordedBytes);
+    }
+    if (result.failure) {
+        result.held = {};
+    }
+    return result;
 }
 
 std::optional<ExchangeFailure> LoggerExchange::ReadPages(std::vector<std::uint8_t>& data,

@@ -67,6 +67,23 @@ struct DownloadResult {
     bool Ok() const { return !failure; }
 };
 
+// What a logger holds, as the beginning of a data read tells it: the bytes it has recorded and
+// its block.
+struct HeldRun {
+    std::uint32_t recordedBytes = 0;
+    LoggerConfig block;
+
+    // The values a download would deliver: the block's count, as far as the bytes reach.
+    std::uint32_t Values() const;
+};
+
+struct HeldRunResult {
+    std::optional<ExchangeFailure> failure;
+    HeldRun held; // only without a failure
+
+    bool Ok() const { return !failure; }
+};
+
 struct WriteSetupResult {
     std::optional<ExchangeFailure> failure;
 
@@ -101,6 +118,11 @@ public:
     // Sends the block and waits for the logger's acknowledgement.
     WriteSetupResult WriteSetup(const LoggerConfig& block);
 
+    // What the logger holds, without reading its pages: the data read is begun, its whole
+    // answer and block are taken, and no page is asked for. A logger left so is at rest and
+    // takes the next exchange as usual; its memory is untouched.
+    HeldRunResult ReadHeldRun();
+
     // The steps the two exchanges are made of.
     std::optional<ExchangeFailure> Open();
     void Close();
@@ -123,6 +145,8 @@ public:
     std::optional<ExchangeFailure> ReadRun(LoggerConfig& config, std::vector<std::uint8_t>& data);
 
 private:
+    // The start of a data read: the request, the count of recorded bytes and the block.
+    std::optional<ExchangeFailure> ReadStart(LoggerConfig& config, std::uint32_t& recordedBytes);
     ExchangeFailure Fail(ExchangeFailureKind kind, int status = kUsbSuccess);
     std::optional<ExchangeFailure> ReadPages(std::vector<std::uint8_t>& data, std::uint32_t blocks);
 

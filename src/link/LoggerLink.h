@@ -32,6 +32,8 @@ public:
     DownloadResult DownloadRun();
     // The whole configuration write: open, send, acknowledgement, close.
     WriteSetupResult WriteSetup(const LoggerConfig& block);
+    // What the logger holds, without downloading it (see LoggerExchange::ReadHeldRun).
+    HeldRunResult ReadHeldRun() { return m_exchange.ReadHeldRun(); }
     // The warnings of a downloaded run, one box each.
     void ShowWarnings(const DownloadResult& result);
 

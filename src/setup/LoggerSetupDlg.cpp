@@ -4,6 +4,7 @@
 #include "platform/CivilTime.h"
 #include "platform/Cp1251.h"
 #include "platform/MessageBoxes.h"
+#include "setup/HeldValues.h"
 #include "setup/SetupPersistence.h"
 #include "setup/SetupTables.h"
 
@@ -385,11 +386,13 @@ void CLoggerSetupDlg::OnSet() {
         m_boxes.Show(*warning, MessageIcon::Warning, MessageButtons::Ok);
         return;
     }
-    const LoggerConfig block = CompleteBlock(m_state, m_clock.Now());
-
     const bool buttonHadFocus = m_btnSet->hasFocus();
     m_bWriting = true;
     m_btnSet->setEnabled(false);
+    if (!MayErase(buttonHadFocus))
+        return;
+    // Stamped when it goes out, not when the question was asked.
+    const LoggerConfig block = CompleteBlock(m_state, m_clock.Now());
     const WriteSetupResult written = m_link.WriteSetup(block);
     if (!written.Ok()) {
         EndFailedExchange(IsConnectionFailure(written.failure->kind) ? kSetupNoConnectionText
@@ -415,4 +418,30 @@ void CLoggerSetupDlg::EndFailedExchange(const char* status, bool buttonHadFocus)
         m_btnSet->setFocus();
     m_strStatus = status;
     Refresh();
+}
+
+bool CLoggerSetupDlg::MayErase(bool buttonHadFocus) {
+    const HeldRunResult look = m_link.ReadHeldRun();
+    if (!look.Ok()) {
+        EndFailedExchange(IsConnectionFailure(look.failure->kind) ? kSetupNoConnectionText
+                                                                  : kSetupWriteFailedText,
+                          buttonHadFocus);
+        return false;
+    }
+    const std::uint32_t values = look.held.Values();
+    if (values == 0)
+        return true;
+    switch (m_question->Ask(this, values)) {
+    case HeldRunAnswer::Erase:
+        return true;
+    case HeldRunAnswer::DownloadFirst:
+        if (m_downloadFirst && m_downloadFirst())
+            return true;
+        EndFailedExchange(kHeldValuesNotSavedText, buttonHadFocus);
+        return false;
+    case HeldRunAnswer::Cancel:
+        break;
+    }
+    EndFailedExchange("", buttonHadFocus);
+    return false;
 }

@@ -5,12 +5,14 @@
 #include "link/Pause.h"
 #include "link/ProgressWindow.h"
 #include "platform/IniFile.h"
+#include "setup/HeldRunQuestion.h"
 #include "setup/SetupRules.h"
 
 #include <QDialog>
 #include <QTimer>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 class Clock;
@@ -39,6 +41,12 @@ public:
     CLoggerSetupDlg(UsbLibrary& usb, MessageBoxes& boxes, const Clock& clock,
                     std::filesystem::path settingsFile, QWidget* parent = nullptr);
     ~CLoggerSetupDlg() override;
+
+    // A setup erases what the logger has recorded. When it holds values, "Установить" asks
+    // first (the box's own question unless another is given); "download first" runs this and
+    // goes on only when it returns true, that is once the values are saved.
+    void SetHeldRunQuestion(HeldRunQuestion& question) { m_question = &question; }
+    void SetDownloadFirst(std::function<bool()> download) { m_downloadFirst = std::move(download); }
 
     // The once-a-second clock and connection caption.
     void OnTimer();
@@ -75,6 +83,9 @@ private:
     void AfterEdit();
     void Refresh();
     void EndFailedExchange(const char* status, bool buttonHadFocus);
+    // Whether the write may go on: the logger holds no values, or the user had them downloaded
+    // or chose to erase them. Otherwise the exchange has been ended with its status.
+    bool MayErase(bool buttonHadFocus);
     void ShowWarnings(const std::vector<std::string>& texts);
 
     MessageBoxes& m_boxes;
@@ -82,6 +93,9 @@ private:
     SleepingPause m_pause;       // a configuration write reads no pages
     NoProgressWindow m_progress; // nor shows progress
     CLoggerLinkDlg m_link;
+    QtHeldRunQuestion m_boxQuestion;
+    HeldRunQuestion* m_question = &m_boxQuestion;
+    std::function<bool()> m_downloadFirst;
     IniFile m_ini;
     SetupState m_state;
     std::string m_strTime;

@@ -65,6 +65,11 @@ TEST(CliArgs, ConfigureTakesEveryOptionInBothSpellings) {
                  bare.tempLow || bare.tempHigh || bare.ledAlarm || bare.flashCycle);
     const ParsedArgs noLed = Parse({"configure", "--name", "A", "--no-led"});
     EXPECT_EQ(std::get<ConfigureCommand>(*noLed.command).ledAlarm, false);
+    EXPECT_FALSE(bare.erase);
+    EXPECT_TRUE(
+        std::get<ConfigureCommand>(*Parse({"configure", "--name", "A", "--erase"}).command).erase);
+    EXPECT_FALSE(Parse({"configure", "--name", "A", "--erase=yes"}).command);
+    EXPECT_NE(UsageText().find("[--erase]"), std::string::npos);
 }
 
 TEST(CliArgs, DownloadInfoAndHelp) {

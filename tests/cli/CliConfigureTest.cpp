@@ -3,6 +3,7 @@
 #include "cli/CliCommands.h"
 #include "link/LoggerLink.h"
 #include "platform/IniFile.h"
+#include "setup/HeldValues.h"
 #include "setup/SetupRules.h"
 #include "support/Privileges.h"
 
@@ -26,9 +27,11 @@ protected:
         return RunConfigure(cmd, m_logger, m_pause, m_clock, m_ini, io);
     }
 
+    // The fixture's logger holds a run; these cases are about what replaces it.
     static ConfigureCommand Named(const std::string& name) {
         ConfigureCommand c;
         c.name = name;
+        c.erase = true;
         return c;
     }
 
@@ -258,4 +261,58 @@ TEST_F(CliConfigure, AReadOnlyImageIsAWriteProtectedLogger) {
               0);
     EXPECT_EQ(ReadAll(m_image), m_oldImage);
     EXPECT_FALSE(std::filesystem::exists(m_ini));
+}
+
+// A setup empties the logger's memory: values nobody downloaded go only with --erase.
+TEST_F(CliConfigure, ALoggerHoldingValuesIsErasedOnlyWhenAskedTo) {
+    ConfigureCommand cmd = Named("Склад");
+    cmd.erase = false;
+    EXPECT_EQ(Configure(cmd), kExitFailed);
+    EXPECT_EQ(m_streams.err.str(), HeldValuesRefusal(2) + "\n");
+    EXPECT_NE(m_streams.err.str().find("2 значения"), std::string::npos);
+    EXPECT_NE(m_streams.err.str().find("--erase"), std::string::npos);
+    EXPECT_EQ(m_streams.out.str(), "");
+    EXPECT_EQ(ReadAll(m_image), m_oldImage);
+    EXPECT_FALSE(std::filesystem::exists(m_ini));
+    EXPECT_EQ(m_logger.Writes(), (std::vector<std::vector<std::uint8_t>>{{0x00, 0x10, 0x01}}));
+    EXPECT_FALSE(m_logger.IsOpen());
+
+    m_streams.err.str("");
+    cmd.erase = true;
+    EXPECT_EQ(Configure(cmd), kExitOk) << m_streams.err.str();
+    EXPECT_EQ(ReadAll(m_image).size(), kConfigSize);
+
+    // Now the logger holds nothing: no --erase needed.
+    cmd.erase = false;
+    m_logger.ClearRecord();
+    EXPECT_EQ(Configure(cmd), kExitOk) << m_streams.err.str();
+    const auto writes = m_logger.Writes();
+    ASSERT_EQ(writes.size(), 3U);
+    EXPECT_EQ(writes[0], (std::vector<std::uint8_t>{0x00, 0x10, 0x01}));
+    EXPECT_EQ(writes[1], (std::vector<std::uint8_t>{0x01, 0x40, 0x00}));
+}
+
+TEST_F(CliConfigure, ALoggerThatCannotSayWhatItHoldsIsLeftAlone) {
+    ConfigureCommand cmd = Named("Склад");
+    cmd.erase = false;
+    struct Case {
+        const char* what;
+        std::function<void(SimulatedLogger&)> fault;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"no logger", [](auto& l) { l.SetAttached(false); },
+         std::string(kSetupNoConnectionText) + "\n"},
+        {"no block", [](auto& l) { l.FailRead(2); }, std::string(kTextWriteFailed) + "\n"},
+    };
+    for (const Case& c : cases) {
+        SimulatedLogger logger{m_image};
+        c.fault(logger);
+        CliStreams io{m_streams.out, m_streams.err, false};
+        m_streams.err.str("");
+        EXPECT_EQ(RunConfigure(cmd, logger, m_pause, m_clock, m_ini, io), kExitFailed) << c.what;
+        EXPECT_EQ(m_streams.err.str(), c.err) << c.what;
+        EXPECT_EQ(ReadAll(m_image), m_oldImage) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(m_ini)) << c.what;
+    }
 }

@@ -165,8 +165,11 @@ TEST_F(CliInfo, ProgramLevelExitCodes) {
 }
 
 TEST_F(CliInfo, ConfigureThroughTheProgramRemembersForTheNextRun) {
+    // The logger holds five values: the setup erases them only when told to.
+    EXPECT_EQ(Run({"configure", "--name", "Склад"}), kExitFailed);
+    EXPECT_NE(m_err.str().find("5 значений"), std::string::npos) << m_err.str();
     ASSERT_EQ(Run({"configure", "--name", "Склад", "--period", "300", "--unit", "F", "--low", "35",
-                   "--high", "46"}),
+                   "--high", "46", "--erase"}),
               kExitOk)
         << m_err.str();
     // The next configure starts from what was remembered.

@@ -189,3 +189,66 @@ TEST_F(LoggerExchangeTest, WriteSetupSendsTheBlockOrSaysWhyNot) {
 }
 
 } // namespace
+
+// A setup erases the logger's memory, so it first learns what the memory holds: from the
+// beginning of a data read, without its pages.
+TEST_F(LoggerExchangeTest, HeldRunCountsTheValuesWithoutReadingThePages) {
+    struct Case {
+        const char* name;
+        std::uint32_t counted; // by the block
+        std::size_t bytes;     // recorded
+        std::uint32_t values;
+    };
+    const Case cases[] = {
+        {"empty", 0, 0, 0},
+        {"a cold room's three days", 4320, 8640, 4320},
+        {"a full memory", 32767, 65535, 32767},
+        {"a count beyond the bytes", 100, 64, 32},
+        {"bytes without a count", 0, 128, 0},
+    };
+    for (const Case& c : cases) {
+        Logger(Block(c.counted), Bytes(c.bytes, 5));
+        const auto before = ReadAll(image);
+        const HeldRunResult look = exchange->ReadHeldRun();
+        ASSERT_TRUE(look.Ok()) << c.name;
+        EXPECT_EQ(look.held.recordedBytes, c.bytes) << c.name;
+        EXPECT_EQ(look.held.block, Block(c.counted)) << c.name;
+        EXPECT_EQ(look.held.Values(), c.values) << c.name;
+        // The start of a data read and nothing more: no page asked for, no progress shown.
+        EXPECT_EQ(usb->Writes(), (std::vector<Bytes>{{0x00, 0x10, 0x01}})) << c.name;
+        EXPECT_TRUE(progress.events.empty()) << c.name;
+        EXPECT_FALSE(usb->IsOpen()) << c.name;
+        EXPECT_EQ(ReadAll(image), before) << c.name;
+    }
+}
+
+TEST_F(LoggerExchangeTest, ALoggerLeftAfterTheBlockDownloadsAndConfiguresAsUsual) {
+    Logger(Block(2100), Bytes(4200, 7));
+    ASSERT_TRUE(exchange->ReadHeldRun().Ok());
+    const DownloadResult run = exchange->DownloadRun();
+    ASSERT_TRUE(run.Ok());
+    EXPECT_EQ(run.run.samples.size(), 2100U);
+    ASSERT_TRUE(exchange->ReadHeldRun().Ok());
+    EXPECT_TRUE(exchange->WriteSetup(Block(0)).Ok());
+    EXPECT_EQ(ReadAll(image).size(), kConfigSize);
+    EXPECT_TRUE(observed.empty());
+}
+
+TEST_F(LoggerExchangeTest, AHeldRunThatCannotBeLearntSaysWhy) {
+    const std::pair<std::function<void(SimulatedLogger&)>, Kind> cases[] = {
+        {[](auto& u) { u.SetAttached(false); }, Kind::NoLogger},
+        {[](auto& u) { u.FailWrite(1); }, Kind::RequestFailed},
+        {[](auto& u) { u.ShortenRead(1, 2); }, Kind::AnswerFailed},
+        {[](auto& u) { u.FailRead(2, SimulatedLogger::Failure::Timeout); }, Kind::AnswerFailed},
+    };
+    for (const auto& [inject, kind] : cases) {
+        observed.clear();
+        Logger(Block(5), Bytes(10, 1));
+        inject(*usb);
+        const HeldRunResult look = exchange->ReadHeldRun();
+        ASSERT_FALSE(look.Ok());
+        EXPECT_EQ(look.failure->kind, kind);
+        EXPECT_EQ(look.held.Values(), 0U);
+        EXPECT_FALSE(usb->IsOpen());
+    }
+}

@@ -3,10 +3,12 @@
 
 #include "link/SimulatedLogger.h"
 #include "platform/CivilTime.h"
+#include "setup/HeldValues.h"
 #include "setup/MessageDlg.h"
 #include "setup/SetupTables.h"
 #include "support/FixedClock.h"
 #include "support/ForwardingUsbLibrary.h"
+#include "support/LinkFakes.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/TempDir.h"
 #include "support/TestImages.h"
@@ -19,11 +21,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 // Readable failures.
 void PrintTo(const QString& text, std::ostream* os) {
@@ -51,6 +56,20 @@ std::string Text(const std::filesystem::path& path) {
     return {bytes.begin(), bytes.end()};
 }
 
+// Answers the question about recorded values as told, and remembers what it was asked.
+class FakeHeldRunQuestion final : public HeldRunQuestion {
+public:
+    HeldRunAnswer Ask(QWidget* /*parent*/, std::uint32_t values) override {
+        asked.push_back(values);
+        if (during)
+            during();
+        return answer;
+    }
+    HeldRunAnswer answer = HeldRunAnswer::Cancel;
+    std::vector<std::uint32_t> asked;
+    std::function<void()> during;
+};
+
 class SetupDialogTest : public ::testing::Test {
 protected:
     SetupDialogTest() { EXPECT_EQ(WriteLoggerImage(image, SampleBlock(0), {}), ""); }
@@ -58,6 +77,7 @@ protected:
     // The dialog as the command builds it: the probe runs now.
     CLoggerSetupDlg& Open() {
         dialog = std::make_unique<CLoggerSetupDlg>(usb, boxes, clock, settings);
+        dialog->SetHeldRunQuestion(question);
         return *dialog;
     }
 
@@ -80,8 +100,14 @@ protected:
         TypeKeys(edit, keys);
     }
 
-    // Writes made after the probe: what reached the logger.
-    std::vector<std::vector<std::uint8_t>> Sent() const { return logger.Writes(); }
+    // What reached the logger for the setup itself, after the look at what it holds (the start
+    // of a data read, which the tests of recorded values follow in full).
+    std::vector<std::vector<std::uint8_t>> Sent() const {
+        std::vector<std::vector<std::uint8_t>> writes = logger.Writes();
+        if (!writes.empty() && writes.front() == std::vector<std::uint8_t>{0x00, 0x10, 0x01})
+            writes.erase(writes.begin());
+        return writes;
+    }
 
     TempDir dir;
     std::filesystem::path image = dir / "logger.img";
@@ -93,6 +119,7 @@ protected:
                                      hook(call);
                              }};
     RecordingMessageBoxes boxes;
+    FakeHeldRunQuestion question;
     FixedClock clock;
     std::unique_ptr<CLoggerSetupDlg> dialog;
 };
@@ -497,7 +524,8 @@ TEST_F(SetupDialogTest, DuringTheExchangeTheClockRunsAndNothingElseGetsIn) {
             return;
         if (call == ForwardingUsbLibrary::Call::Open)
             ++opensDuringExchange;
-        if (call != ForwardingUsbLibrary::Call::Read || checked)
+        // Past the look at what the logger holds: the configuration is on its way.
+        if (call != ForwardingUsbLibrary::Call::Read || checked || Sent().size() != 2)
             return;
         checked = true;
         EXPECT_FALSE(Button(1029)->isEnabled());
@@ -516,11 +544,144 @@ TEST_F(SetupDialogTest, DuringTheExchangeTheClockRunsAndNothingElseGetsIn) {
     logger.ClearRecord();
     Button(1029)->click();
     EXPECT_TRUE(checked);
-    EXPECT_EQ(opensDuringExchange, 1);
+    EXPECT_EQ(opensDuringExchange, 2); // the look at what it holds, then the write
     EXPECT_EQ(Sent().size(), 2U);
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_TRUE(std::filesystem::exists(settings));
+}
+
+// A setup erases what the logger recorded: with values in its memory "Установить" asks first,
+// and only "Стереть" or a download that was saved lets the write go on.
+TEST_F(SetupDialogTest, RecordedValuesAreErasedOnlyWhenTheUserSaysSo) {
+    const auto bytes = PatternData(8640);
+    ASSERT_EQ(WriteLoggerImage(image, SampleBlock(4320), bytes), "");
+    const auto held = ReadAll(image);
+    const std::vector<std::uint8_t> look{0x00, 0x10, 0x01};
+    struct Case {
+        const char* what;
+        HeldRunAnswer answer;
+        std::optional<bool> saved; // what the download first ends with; none: never called
+        bool written;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"cancel", HeldRunAnswer::Cancel, std::nullopt, false, ""},
+        {"download not saved", HeldRunAnswer::DownloadFirst, false, false, kHeldValuesNotSavedText},
+        {"erase", HeldRunAnswer::Erase, std::nullopt, true, ""},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(WriteLoggerImage(image, SampleBlock(4320), bytes), "");
+        std::filesystem::remove(settings);
+        CLoggerSetupDlg& dlg = Open();
+        int downloads = 0;
+        dlg.SetDownloadFirst([&] {
+            ++downloads;
+            return c.saved.value_or(false);
+        });
+        question.asked.clear();
+        question.answer = c.answer;
+        question.during = [&] {
+            // The device is free while the user thinks, and the dialog cannot end under it.
+            EXPECT_FALSE(logger.IsOpen()) << c.what;
+            EXPECT_TRUE(dlg.IsWriting()) << c.what;
+        };
+        logger.ClearRecord();
+        Button(1029)->click();
+        EXPECT_EQ(question.asked, std::vector<std::uint32_t>{4320}) << c.what;
+        EXPECT_EQ(downloads, c.saved ? 1 : 0) << c.what;
+        EXPECT_EQ(logger.Writes().front(), look) << c.what;
+        EXPECT_FALSE(logger.IsOpen()) << c.what;
+        EXPECT_FALSE(dlg.IsWriting()) << c.what;
+        EXPECT_TRUE(boxes.shown.empty()) << c.what;
+        if (c.written) {
+            EXPECT_EQ(ReadAll(image).size(), kConfigSize) << c.what;
+            EXPECT_EQ(dlg.result(), QDialog::Accepted) << c.what;
+            EXPECT_TRUE(std::filesystem::exists(settings)) << c.what;
+        } else {
+            EXPECT_EQ(ReadAll(image), held) << c.what;
+            EXPECT_EQ(logger.Writes().size(), 1U) << c.what;
+            EXPECT_EQ(dlg.result(), QDialog::Rejected) << c.what;
+            EXPECT_TRUE(Button(1029)->isEnabled()) << c.what;
+            EXPECT_EQ(Control<QLabel>(1091)->text(), U(c.status)) << c.what;
+            EXPECT_FALSE(std::filesystem::exists(settings)) << c.what;
+        }
+    }
+}
+
+TEST_F(SetupDialogTest, DownloadFirstDownloadsTheRunThenConfigures) {
+    const auto bytes = PatternData(8640);
+    ASSERT_EQ(WriteLoggerImage(image, SampleBlock(4320), bytes), "");
+    CLoggerSetupDlg& dlg = Open();
+    std::vector<std::int16_t> downloaded;
+    dlg.SetDownloadFirst([&] {
+        // What a download dialog does: the whole run, from the logger as it was left.
+        SimulatedLogger other{image};
+        FakePause pause;
+        FakeProgressWindow progress;
+        LoggerExchange exchange(other, pause, progress);
+        const DownloadResult run = exchange.DownloadRun();
+        EXPECT_TRUE(run.Ok());
+        downloaded = run.run.samples;
+        return run.Ok();
+    });
+    question.answer = HeldRunAnswer::DownloadFirst;
+    Button(1029)->click();
+    EXPECT_EQ(downloaded.size(), 4320U);
+    EXPECT_EQ(ReadAll(image).size(), kConfigSize);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+}
+
+TEST_F(SetupDialogTest, AnEmptyLoggerIsConfiguredWithoutTheQuestion) {
+    CLoggerSetupDlg& dlg = Open();
+    logger.ClearRecord();
+    Button(1029)->click();
+    EXPECT_TRUE(question.asked.empty());
+    EXPECT_EQ(logger.Writes().size(), 3U);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+}
+
+// The real question: Enter and Esc cancel, the buttons say what they do.
+TEST(HeldRunQuestionTest, EnterAndEscapeCancelAndEachButtonAnswers) {
+    struct Case {
+        const char* what;
+        std::function<void(QMessageBox&)> user;
+        HeldRunAnswer answer;
+    };
+    const auto click = [](const char* text) {
+        return [text](QMessageBox& box) {
+            for (QAbstractButton* b : box.buttons()) {
+                if (b->text() == U(text))
+                    b->click();
+            }
+        };
+    };
+    const Case cases[] = {
+        {"Enter", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); },
+         HeldRunAnswer::Cancel},
+        {"Esc", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); },
+         HeldRunAnswer::Cancel},
+        {"download", click(kHeldValuesDownloadButton), HeldRunAnswer::DownloadFirst},
+        {"erase", click(kHeldValuesEraseButton), HeldRunAnswer::Erase},
+        {"cancel", click(kHeldValuesCancelButton), HeldRunAnswer::Cancel},
+    };
+    for (const Case& c : cases) {
+        QString text;
+        QStringList buttons;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr) << c.what;
+            text = box->text();
+            for (QAbstractButton* b : box->buttons())
+                buttons << b->text();
+            EXPECT_EQ(box->defaultButton()->text(), U(kHeldValuesCancelButton)) << c.what;
+            c.user(*box);
+        });
+        QtHeldRunQuestion question;
+        EXPECT_EQ(question.Ask(nullptr, 4320), c.answer) << c.what;
+        EXPECT_EQ(text, QString::fromStdString(HeldValuesQuestion(4320))) << c.what;
+        EXPECT_EQ(buttons.size(), 3) << c.what;
+    }
 }
 
 TEST(MessageDlgTest, NamesTheStartMode) {

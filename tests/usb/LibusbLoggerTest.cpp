@@ -207,6 +207,53 @@ TEST_F(LibusbLoggerTest, TermixCliDownloadWritesTheRecordingFromTheUsbDevice) {
     EXPECT_EQ(err.str(), "");
 }
 
+// A setup first learns what the logger holds from the beginning of a data read and ends the
+// exchange after the block: the logger must take the next exchange as if nothing had happened.
+TEST_F(LibusbLoggerTest, ALoggerLeftAfterTheBlockStillDownloadsAndConfigures) {
+    auto link = MakeLink();
+    const HeldRunResult look = link->ReadHeldRun();
+    ASSERT_TRUE(look.Ok()) << testing::PrintToString(boxes.Texts());
+    EXPECT_EQ(look.held.recordedBytes, 4097U);
+    EXPECT_EQ(look.held.Values(), 2048U);
+    EXPECT_EQ(look.held.block, DecodeConfig(SampleBlock(2048)));
+    {
+        const auto guard = device->Guard();
+        EXPECT_EQ(device->Logger().Received(), (Bytes{0x00, 0x10, 0x01}));
+        EXPECT_EQ(device->Claims(), device->Releases()); // the device was let go
+    }
+
+    const DownloadResult run = link->DownloadRun();
+    ASSERT_TRUE(run.Ok()) << testing::PrintToString(boxes.Texts());
+    LoggerConfig config = DecodeConfig(SampleBlock(2048));
+    EXPECT_EQ(run.run.samples, *SamplesFromLogger(config, data));
+
+    // termix-cli configure looks the same way: it refuses to erase the values, then erases them
+    // when told to.
+    std::ostringstream out;
+    std::ostringstream err;
+    CliStreams io{out, err, false};
+    ConfigureCommand cmd;
+    cmd.name = "newer";
+    FixedClock clock;
+    const auto settings = dir / "loggerconfig.ini";
+    const auto timeouts = ShortTimeouts();
+    EXPECT_EQ(RunConfigure(cmd, *usb, pause, clock, settings, io, timeouts), kExitFailed);
+    EXPECT_NE(err.str().find("2048 значений"), std::string::npos) << err.str();
+    Bytes untouched = data;
+    const ConfigBytes block = SampleBlock(2048);
+    untouched.insert(untouched.begin(), block.begin(), block.end());
+    EXPECT_EQ(ReadAll(image), untouched);
+
+    cmd.erase = true;
+    err.str("");
+    ASSERT_EQ(RunConfigure(cmd, *usb, pause, clock, settings, io, timeouts), kExitOk) << err.str();
+    const auto written = ReadAll(image);
+    ASSERT_EQ(written.size(), kConfigSize);
+    EXPECT_EQ(LoggerName(DecodeConfig(std::span<const std::uint8_t, kConfigSize>(
+                  reinterpret_cast<const std::uint8_t*>(written.data()), kConfigSize))),
+              "newer");
+}
+
 // --- termix-cli download against a logger that fails on the bus -----------------------------
 
 // A download of two pages is nine bulk transfers: 1 start request, 2 its answer, 3 the block,
@@ -368,6 +415,7 @@ TEST_P(ConfigureFaults, EndWithTheMessageTheSettingsKeptAndTheDeviceReleased) {
 
     ConfigureCommand cmd;
     cmd.name = "newer";
+    cmd.erase = true; // the faults of the write itself
     FixedClock clock;
     RunExpectingFailure(
         [&](CliStreams& io) {
