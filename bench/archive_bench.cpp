@@ -60,7 +60,8 @@ void BM_AddThousandLargestRuns(benchmark::State& state) {
             runs.push_back(EncodeRecording(NumberedRun(largest, i)));
         }
         state.ResumeTiming();
-        auto archive = Archive::Open(folder.Archive(), BenchActor());
+        auto archive =
+            Archive::Open(folder.Archive(), BenchActor(), ArchiveOpenMode::CreateIfMissing);
         if (!archive.Ok()) {
             state.SkipWithError(archive.error->message.c_str());
             return;
@@ -79,7 +80,8 @@ BENCHMARK(BM_AddThousandLargestRuns)->Unit(benchmark::kSecond)->Iterations(1)->U
 const BenchFolder* TenThousandRuns() {
     static const BenchFolder folder;
     static const bool filled = [] {
-        auto archive = Archive::Open(folder.Archive(), BenchActor());
+        auto archive =
+            Archive::Open(folder.Archive(), BenchActor(), ArchiveOpenMode::CreateIfMissing);
         if (!archive.Ok()) {
             return false;
         }

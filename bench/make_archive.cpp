@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
                      kMaxRecordingSamples);
         return 2;
     }
-    auto opened = Archive::Open(*where, CurrentActor());
+    auto opened = Archive::Open(*where, CurrentActor(), ArchiveOpenMode::CreateIfMissing);
     if (!opened.Ok()) {
         std::fprintf(stderr, "%s\n", opened.error->message.c_str());
         return 1;

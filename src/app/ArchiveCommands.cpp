@@ -2,6 +2,7 @@
 #include "app/ArchiveCommands.h"
 
 #include "app/MainFrame.h"
+#include "archive/ArchiveMadeText.h"
 #include "archiveui/ArchiveWindow.h"
 #include "archiveui/BackgroundWork.h"
 #include "archiveui/RunTable.h"
@@ -35,6 +36,7 @@ std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path) 
 struct AddReport {
     std::string text;
     bool failed = false;
+    bool noArchive = false; // nothing there yet: ask before making it
 };
 
 } // namespace
@@ -87,25 +89,42 @@ void ArchiveCommands::OnAddToArchive() {
         m_services.boxes.Show(where.error->message, MessageIcon::Warning, MessageButtons::Ok);
         return;
     }
-    RecordingBytes recording = BytesOfShownRecording(m_services.doc);
+    AddRecording(where,
+                 std::make_shared<const RecordingBytes>(BytesOfShownRecording(m_services.doc)),
+                 ArchiveOpenMode::OpenExisting);
+}
+
+void ArchiveCommands::AddRecording(ArchiveResult<ArchiveLocation> where,
+                                   std::shared_ptr<const RecordingBytes> recording,
+                                   ArchiveOpenMode mode) {
     m_work->Run<AddReport>(
-        [where, actor = m_services.access.Actor(), recording = std::move(recording)] {
-            ArchiveResult<std::unique_ptr<Archive>> opened = OpenArchiveAt(where, actor);
+        [where, actor = m_services.access.Actor(), recording, mode] {
+            ArchiveResult<std::unique_ptr<Archive>> opened = OpenArchiveAt(where, actor, mode);
             if (!opened.Ok())
-                return AddReport{opened.error->message, true};
+                return AddReport{opened.error->message, true,
+                                 opened.error->kind == ArchiveErrorKind::NoArchive};
             Archive& archive = **opened.value;
             const ArchiveResult<AddOutcome> added =
-                archive.Add(recording.bytes, recording.sourcePath);
+                archive.Add(recording->bytes, recording->sourcePath);
             if (!added.Ok())
-                return AddReport{added.error->message, true};
-            const QString text =
-                QString::fromUtf8(added.value->alreadyThere ? kArchiveAlreadyThereText
-                                                            : kArchiveAddedText)
-                    .arg(Q(archive.DisplayName()))
-                    .arg(added.value->runId);
-            return AddReport{text.toStdString(), false};
+                return AddReport{added.error->message, true, false};
+            QString text = QString::fromUtf8(added.value->alreadyThere ? kArchiveAlreadyThereText
+                                                                       : kArchiveAddedText)
+                               .arg(Q(archive.DisplayName()))
+                               .arg(added.value->runId);
+            if (const auto made = ArchiveMadeText(archive.Made(), archive.DisplayName()))
+                text = Q(*made) + QStringLiteral("\n") + text;
+            return AddReport{text.toStdString(), false, false};
         },
-        [this](AddReport report) {
+        [this, where, recording, mode](AddReport report) {
+            if (report.noArchive && mode == ArchiveOpenMode::OpenExisting) {
+                const QString question =
+                    QString::fromUtf8(kArchiveCreateQuestion).arg(Q(where.value->DisplayName()));
+                if (m_services.boxes.Show(question.toStdString(), MessageIcon::Question,
+                                          MessageButtons::YesNoDefaultNo) == MessageAnswer::Yes)
+                    AddRecording(where, recording, ArchiveOpenMode::CreateIfMissing);
+                return;
+            }
             if (!report.failed && m_window != nullptr && m_window->isVisible())
                 m_window->Reload();
             m_services.boxes.Show(report.text,

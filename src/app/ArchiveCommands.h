@@ -80,6 +80,10 @@ private:
     void NoteRuns(const ArchiveLocation& where, std::vector<std::int64_t> runIds,
                   ArchiveEventKind kind, const std::string& detail);
 
+    // Adds the bytes; where there is no archive yet, asks before making one.
+    void AddRecording(ArchiveResult<ArchiveLocation> where,
+                      std::shared_ptr<const RecordingBytes> recording, ArchiveOpenMode mode);
+
     Services m_services;
     QPointer<ArchiveWindow> m_window; // owned by the frame
     std::function<void(std::vector<RunLoad>)> m_compareRuns;

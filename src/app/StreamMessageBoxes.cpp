@@ -8,5 +8,5 @@ MessageAnswer StreamMessageBoxes::Show(const std::string& text, MessageIcon,
     const std::string line = TerminalText(text, true) + '\n';
     std::fputs(line.c_str(), m_stream);
     std::fflush(m_stream);
-    return buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
+    return buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::No;
 }

@@ -46,6 +46,7 @@ enum class ArchiveErrorKind {
     NotFound,      // no run with that id
     NotARecording, // the bytes offered are no readable recording
     Damaged,       // verify found a run or an event that is not what was stored
+    NoArchive,     // nothing there yet (no file, an empty file, an empty database): not made
 };
 
 // Every failure names the archive and the cause in the program's own language.
@@ -146,14 +147,28 @@ struct ArchiveActor {
     std::function<std::string()> nowUtc; // "YYYY-MM-DDTHH:MM:SSZ"; empty: the system clock
 };
 
+// Whether opening may make a new archive. Only adding a run does: a mistyped place must not
+// become an empty archive that then reads as intact.
+enum class ArchiveOpenMode { OpenExisting, CreateIfMissing };
+
+// What opening found: an archive, or one it made just now and where.
+enum class ArchiveMade { Existing, NewFile, IntoEmptyFile, IntoEmptyDatabase };
+
 // One open archive. Not shared between threads: each thread or process opens its own.
 class Archive {
 public:
-    // Opens, or makes, the archive: creates the schema in an empty database, migrates an older
-    // one in one transaction, refuses a newer one or one that is something else.
-    static ArchiveResult<std::unique_ptr<Archive>> Open(const ArchiveLocation& where,
-                                                        ArchiveActor actor);
+    // Opens the archive: migrates an older one in one transaction, refuses a newer one or one
+    // that is something else. A missing file, an empty file or an empty database is NoArchive,
+    // unless the mode allows making one there (folders, file and schema).
+    static ArchiveResult<std::unique_ptr<Archive>>
+    Open(const ArchiveLocation& where, ArchiveActor actor,
+         ArchiveOpenMode mode = ArchiveOpenMode::OpenExisting);
     virtual ~Archive() = default;
+
+    virtual ArchiveMade Made() const { return ArchiveMade::Existing; }
+    // Set when what is read may lag behind the archive (a reader who cannot see the writers'
+    // journal beside the file); says so in the program's language.
+    virtual std::optional<std::string> StaleViewWarning() const { return std::nullopt; }
 
     // Keeps the exact bytes, its statistics and an "added" event in one transaction; bytes
     // already there get the event alone.

@@ -39,7 +39,7 @@ std::optional<std::string> ArchiveDownloadedRun(const ArchiveLocation& where, Ar
                                                 std::span<const std::uint8_t> rec0Bytes,
                                                 const std::string& savedPath) {
     try {
-        auto opened = Archive::Open(where, std::move(actor));
+        auto opened = Archive::Open(where, std::move(actor), ArchiveOpenMode::CreateIfMissing);
         if (!opened.Ok()) {
             return opened.error->message;
         }

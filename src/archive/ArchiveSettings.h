@@ -23,7 +23,8 @@ void WriteArchiveSettings(QSettings& settings, const ArchiveSettings& archive);
 ArchiveActor CurrentActor();
 
 // After a download's file is saved: adds its bytes to the archive. Nothing when the run is in
-// the archive (new or already there); else the one warning to show, naming the archive.
+// the archive (new or already there); else the one warning to show, naming the archive. A
+// download may make the archive where there is none yet.
 // Never throws; a server that does not answer gives up after a few seconds.
 std::optional<std::string> ArchiveDownloadedRun(const ArchiveLocation& where, ArchiveActor actor,
                                                 std::span<const std::uint8_t> rec0Bytes,

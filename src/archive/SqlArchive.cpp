@@ -109,6 +109,12 @@ public:
     ArchiveResult<std::vector<ArchiveEvent>> Log(std::optional<std::int64_t> runId) override;
     ArchiveResult<VerifyReport> Verify() override;
     std::string DisplayName() const override { return m_name; }
+    ArchiveMade Made() const override { return m_made; }
+    std::optional<std::string> StaleViewWarning() const override { return m_staleView; }
+    void SetMade(ArchiveMade made) { m_made = made; }
+    void SetStaleViewWarning(std::optional<std::string> warning) {
+        m_staleView = std::move(warning);
+    }
 
 private:
     QSqlDatabase Db() const { return QSqlDatabase::database(m_connection, false); }
@@ -156,6 +162,8 @@ private:
     ArchiveActor m_actor;
     std::string m_name;
     bool m_readOnly;
+    ArchiveMade m_made = ArchiveMade::Existing;
+    std::optional<std::string> m_staleView;
 };
 
 std::optional<QSqlError> SqlArchive::BeginWrite(std::string& chainHead) {
@@ -629,18 +637,32 @@ bool MakeFolders(const std::filesystem::path& folder, int& errnoValue) {
     return true;
 }
 
+// Names the place and how to go on, since a typing slip is the likely cause.
+ArchiveError NoArchiveError(const std::string& name, const std::string& why) {
+    return Fail(ArchiveErrorKind::NoArchive,
+                Quoted(name) + ": архив не найден" + why +
+                    ". Проверьте место архива; новый архив создаётся только при добавлении "
+                    "записи.");
+}
+
 struct SqliteFileState {
     bool exists = false;
+    bool empty = false; // exists and holds not a byte
     bool writable = false;
 };
 
-// Looks at the file without letting SQLite near it, so something else is never touched.
-std::optional<ArchiveError> InspectSqliteFile(const std::string& path, SqliteFileState& state) {
+// Looks at the file without letting SQLite near it, so something else is never touched, and
+// makes no folder unless an archive may be made there.
+std::optional<ArchiveError> InspectSqliteFile(const std::string& path, ArchiveOpenMode mode,
+                                              SqliteFileState& state) {
     const std::filesystem::path file(path);
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
-        if (errno != ENOENT) {
+        if (errno != ENOENT && errno != ENOTDIR) {
             return Fail(ArchiveErrorKind::CannotOpen, CannotOpenText(path, FileErrorReason(errno)));
+        }
+        if (mode != ArchiveOpenMode::CreateIfMissing) {
+            return NoArchiveError(path, "");
         }
         int errnoValue = 0;
         if (!MakeFolders(file.parent_path(), errnoValue)) {
@@ -672,9 +694,26 @@ std::optional<ArchiveError> InspectSqliteFile(const std::string& path, SqliteFil
     if (got > 0 && (got < 16 || std::memcmp(header, kSqliteMagic, 16) != 0)) {
         return Fail(ArchiveErrorKind::NotAnArchive, NotAnArchiveText(path));
     }
+    state.empty = got == 0;
+    if (state.empty && mode != ArchiveOpenMode::CreateIfMissing) {
+        return NoArchiveError(path, " (файл пуст)");
+    }
     state.writable =
         ::access(path.c_str(), W_OK) == 0 && ::access(file.parent_path().c_str(), W_OK) == 0;
     return std::nullopt;
+}
+
+// Read as an unchanging file, the archive shows nothing of what its writers still keep in the
+// journal beside it; a journal that is not empty may hold runs and events the file lacks.
+std::optional<std::string> StaleViewText(const std::string& path) {
+    struct stat info {};
+    if (::stat((path + "-wal").c_str(), &info) != 0 || info.st_size == 0) {
+        return std::nullopt;
+    }
+    return "Внимание: архив " + Quoted(path) +
+           " открыт только для чтения без журнала записи рядом с ним (" + Quoted(path + "-wal") +
+           ", нет права записи в папку): последние записи и события могут быть не видны, "
+           "данные могут быть устаревшими.";
 }
 
 // The archive's schema version; 0 for an empty database; nothing when it holds something else.
@@ -710,7 +749,7 @@ std::optional<int> StoredVersion(QSqlDatabase& db, SqlDialect dialect, QSqlError
 } // namespace
 
 ArchiveResult<std::unique_ptr<Archive>> Archive::Open(const ArchiveLocation& where,
-                                                      ArchiveActor actor) {
+                                                      ArchiveActor actor, ArchiveOpenMode mode) {
     const std::string name = where.DisplayName();
     const bool sqlite = where.kind == ArchiveLocation::Kind::Sqlite;
     const SqlDialect dialect = sqlite ? SqlDialect::Sqlite : SqlDialect::Postgres;
@@ -723,7 +762,7 @@ ArchiveResult<std::unique_ptr<Archive>> Archive::Open(const ArchiveLocation& whe
     }
     SqliteFileState file;
     if (sqlite) {
-        if (auto error = InspectSqliteFile(where.sqlitePath, file)) {
+        if (auto error = InspectSqliteFile(where.sqlitePath, mode, file)) {
             return Failure<std::unique_ptr<Archive>>(*error);
         }
     }
@@ -753,6 +792,7 @@ ArchiveResult<std::unique_ptr<Archive>> Archive::Open(const ArchiveLocation& whe
     }
     QSqlError error;
     std::optional<int> version = StoredVersion(db, dialect, error);
+    std::optional<std::string> staleView;
     if (!version && sqlite && !file.writable) {
         // A WAL archive in a folder this user may not write: SQLite cannot make the shared
         // memory file beside it, so it is read as a file nobody changes meanwhile.
@@ -764,6 +804,7 @@ ArchiveResult<std::unique_ptr<Archive>> Archive::Open(const ArchiveLocation& whe
         if (db.open()) {
             version = StoredVersion(db, dialect, error);
         }
+        staleView = StaleViewText(where.sqlitePath);
     }
     if (!version) {
         return OpenFailure(ArchiveErrorKind::CannotOpen,
@@ -771,6 +812,17 @@ ArchiveResult<std::unique_ptr<Archive>> Archive::Open(const ArchiveLocation& whe
     }
     if (*version < 0) {
         return OpenFailure(ArchiveErrorKind::NotAnArchive, NotAnArchiveText(name));
+    }
+    if (*version == 0 && mode != ArchiveOpenMode::CreateIfMissing) {
+        return Failure<std::unique_ptr<Archive>>(
+            NoArchiveError(name, !sqlite || file.exists ? " (база данных пуста)" : ""));
+    }
+    ArchiveMade made = ArchiveMade::Existing;
+    if (*version == 0) {
+        made = !sqlite       ? ArchiveMade::IntoEmptyDatabase
+               : file.empty  ? ArchiveMade::IntoEmptyFile
+               : file.exists ? ArchiveMade::IntoEmptyDatabase
+                             : ArchiveMade::NewFile;
     }
     if (*version > kArchiveSchemaVersion) {
         return OpenFailure(ArchiveErrorKind::NewerSchema,
@@ -807,8 +859,11 @@ ArchiveResult<std::unique_ptr<Archive>> Archive::Open(const ArchiveLocation& whe
             failed = error.text();
         } else if (*version < 0 || *version > kArchiveSchemaVersion) {
             query.exec("ROLLBACK");
-            return Open(where, std::move(actor));
+            return Open(where, std::move(actor), mode);
         } else {
+            if (*version != 0) {
+                made = ArchiveMade::Existing; // another process made it meanwhile
+            }
             failed = UpgradeArchiveSchema(db, dialect, *version, kArchiveSchemaVersion);
         }
         if (!failed && !query.exec("COMMIT")) {
@@ -824,5 +879,7 @@ ArchiveResult<std::unique_ptr<Archive>> Archive::Open(const ArchiveLocation& whe
     query.finish();
     auto archive =
         std::make_unique<SqlArchive>(pending.Release(), dialect, std::move(actor), name, readOnly);
+    archive->SetMade(made);
+    archive->SetStaleViewWarning(std::move(staleView));
     return Success<std::unique_ptr<Archive>>(std::move(archive));
 }

@@ -31,13 +31,20 @@ void ArchiveAccess::WriteSettings(const ArchiveSettings& archive) const {
     file->sync();
 }
 
-ArchiveResult<ArchiveLocation> ArchiveAccess::Location() const {
+std::optional<std::string> ArchiveAccess::Override() const {
     std::optional<std::string> fromEnvironment;
     if (variable) {
         fromEnvironment = variable();
     } else if (const char* value = std::getenv("TERMIX_ARCHIVE")) {
         fromEnvironment = std::string(value);
     }
+    if (fromEnvironment && fromEnvironment->empty())
+        fromEnvironment.reset();
+    return fromEnvironment;
+}
+
+ArchiveResult<ArchiveLocation> ArchiveAccess::Location() const {
+    const std::optional<std::string> fromEnvironment = Override();
     std::string stored = ReadSettings().location;
     if (stored.empty())
         stored = defaultPath;
@@ -60,8 +67,8 @@ ArchiveActor ArchiveAccess::Actor() const {
 }
 
 ArchiveResult<std::unique_ptr<Archive>> OpenArchiveAt(const ArchiveResult<ArchiveLocation>& where,
-                                                      ArchiveActor actor) {
+                                                      ArchiveActor actor, ArchiveOpenMode mode) {
     if (!where.Ok())
         return {std::nullopt, where.error};
-    return Archive::Open(*where.value, std::move(actor));
+    return Archive::Open(*where.value, std::move(actor), mode);
 }

@@ -25,17 +25,25 @@ struct ArchiveAccess {
     // The archive in use now: $TERMIX_ARCHIVE, else the settings' location, else the default.
     // A text that is no path and no postgresql:// URI is an error naming it.
     ArchiveResult<ArchiveLocation> Location() const;
+    // $TERMIX_ARCHIVE when it is set and not empty: then it, not the settings, is in force.
+    std::optional<std::string> Override() const;
     ArchiveActor Actor() const;
 };
 
 // Opens the archive at a location that Location() gave, on the calling thread.
-ArchiveResult<std::unique_ptr<Archive>> OpenArchiveAt(const ArchiveResult<ArchiveLocation>& where,
-                                                      ArchiveActor actor);
+ArchiveResult<std::unique_ptr<Archive>>
+OpenArchiveAt(const ArchiveResult<ArchiveLocation>& where, ArchiveActor actor,
+              ArchiveOpenMode mode = ArchiveOpenMode::OpenExisting);
 
 // What the window says of an archive whose location is not understood. %1: the text.
 inline constexpr const char* kArchiveBadLocationText =
     "Адрес архива «%1» не понят: нужен путь к файлу или адрес "
     "postgresql://пользователь@сервер:порт/база.";
+
+// What the window says when $TERMIX_ARCHIVE is in force. %1: the archive.
+inline constexpr const char* kArchiveOverrideText =
+    "Используется архив «%1» из переменной окружения TERMIX_ARCHIVE. Место, указанное здесь, "
+    "действует, когда она не задана.";
 
 // A location as typed, for a message: a password in it is replaced by "***".
 std::string WithoutPassword(const std::string& text);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "archiveui/ArchiveWindow.h"
 
+#include "archive/ArchiveMadeText.h"
 #include "archiveui/BackgroundWork.h"
 #include "archiveui/RunTableModel.h"
 #include "download/DownloadDlg.h"
@@ -30,6 +31,7 @@ struct Listing {
     std::string archiveName;
     std::vector<ArchivedRun> runs;
     std::optional<std::string> error;
+    std::optional<std::string> staleView;
 };
 
 QPushButton* MakeButton(const QString& text, const QString& name, QWidget* parent) {
@@ -106,6 +108,13 @@ ArchiveWindow::ArchiveWindow(ArchiveWindowServices services, QWidget* parent)
     connect(m_compare, &QPushButton::clicked, this, &ArchiveWindow::OnCompare);
     connect(close, &QPushButton::clicked, this, &QDialog::hide);
 
+    m_override = new QLabel(this);
+    m_override->setAccessibleName(QStringLiteral("Действующий архив"));
+    m_override->setWordWrap(true);
+    m_override->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_override->setFocusPolicy(Qt::TabFocus);
+    UpdateOverrideNotice();
+
     m_status = new QLabel(this);
     m_status->setAccessibleName(QStringLiteral("Состояние архива"));
     m_status->setWordWrap(true);
@@ -121,15 +130,16 @@ ArchiveWindow::ArchiveWindow(ArchiveWindowServices services, QWidget* parent)
     buttons->addWidget(close);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(settings);
+    layout->addWidget(m_override);
     layout->addWidget(filter);
     layout->addWidget(m_table, 1);
     layout->addLayout(buttons);
     layout->addWidget(m_status);
 
     // The keyboard goes through the window from top to bottom.
-    const QWidget* const order[] = {m_location, m_addDownloads, m_filterText, m_fromOn, m_from,
-                                    m_toOn,     m_to,           m_table,      m_open,   m_saveAs,
-                                    reload,     m_compare,      close,        m_status};
+    const QWidget* const order[] = {m_location, m_addDownloads, m_override, m_filterText, m_fromOn,
+                                    m_from,     m_toOn,         m_to,       m_table,      m_open,
+                                    m_saveAs,   reload,         m_compare,  close,        m_status};
     for (std::size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
     UpdateButtons();
@@ -152,10 +162,8 @@ QWidget* ArchiveWindow::BuildSettings() {
     m_addDownloads->setAccessibleName(QStringLiteral("Добавлять загруженные записи"));
     m_addDownloads->setChecked(stored.addDownloads);
     connect(m_location, &QLineEdit::editingFinished, this, [this] {
-        if (m_location->text().trimmed().toStdString() != m_access.ReadSettings().location) {
-            StoreSettings();
-            Reload();
-        }
+        if (m_location->text().trimmed().toStdString() != m_access.ReadSettings().location)
+            ChangeLocation();
     });
     connect(m_addDownloads, &QCheckBox::toggled, this, &ArchiveWindow::StoreSettings);
 
@@ -215,6 +223,58 @@ void ArchiveWindow::StoreSettings() {
         {m_location->text().trimmed().toStdString(), m_addDownloads->isChecked()});
 }
 
+void ArchiveWindow::ChangeLocation() {
+    const std::string typed = m_location->text().trimmed().toStdString();
+    if (typed.empty() || !ParseArchiveLocation(typed)) {
+        // The default place is made by the first run added; a text that is no place is said
+        // by the reading.
+        StoreSettings();
+        Reload();
+        return;
+    }
+    UseLocation(typed, ArchiveOpenMode::OpenExisting);
+}
+
+void ArchiveWindow::UseLocation(const std::string& typed, ArchiveOpenMode mode) {
+    struct Tried {
+        std::string name;
+        std::optional<ArchiveError> error;
+    };
+    const ArchiveLocation where = *ParseArchiveLocation(typed);
+    ShowStatus(QStringLiteral("Чтение архива %1...").arg(Q(where.DisplayName())));
+    m_work->Run<Tried>(
+        [where, actor = m_access.Actor(), mode] {
+            ArchiveResult<std::unique_ptr<Archive>> opened =
+                Archive::Open(where, std::move(actor), mode);
+            return Tried{where.DisplayName(), opened.error};
+        },
+        [this, typed, mode](Tried tried) {
+            if (m_location->text().trimmed().toStdString() != typed)
+                return; // typed on meanwhile: that text is what counts
+            if (tried.error && tried.error->kind == ArchiveErrorKind::NoArchive &&
+                mode == ArchiveOpenMode::OpenExisting) {
+                const QString question =
+                    QString::fromUtf8(kArchiveCreateQuestion).arg(Q(tried.name));
+                if (m_boxes.Show(question.toStdString(), MessageIcon::Question,
+                                 MessageButtons::YesNoDefaultNo) == MessageAnswer::Yes) {
+                    UseLocation(typed, ArchiveOpenMode::CreateIfMissing);
+                    return;
+                }
+                m_location->setText(Q(m_access.ReadSettings().location));
+                ShowStatus(Q(tried.error->message) + QStringLiteral(" Место архива не изменено."));
+                return;
+            }
+            if (tried.error && mode == ArchiveOpenMode::CreateIfMissing) {
+                m_location->setText(Q(m_access.ReadSettings().location));
+                ShowStatus(Q(tried.error->message) + QStringLiteral(" Место архива не изменено."));
+                return;
+            }
+            // A server that is down now may be the right place all the same.
+            StoreSettings();
+            Reload();
+        });
+}
+
 void ArchiveWindow::UpdateButtons() {
     const bool any = CurrentRun() != nullptr;
     m_open->setEnabled(any);
@@ -238,6 +298,20 @@ QString ArchiveWindow::StatusText() const {
     return m_status->text();
 }
 
+QString ArchiveWindow::OverrideText() const {
+    return m_override->isHidden() ? QString() : m_override->text();
+}
+
+void ArchiveWindow::UpdateOverrideNotice() {
+    const std::optional<std::string> chosen = m_access.Override();
+    m_override->setHidden(!chosen);
+    if (!chosen)
+        return;
+    const std::optional<ArchiveLocation> where = ParseArchiveLocation(*chosen);
+    m_override->setText(QString::fromUtf8(kArchiveOverrideText)
+                            .arg(Q(where ? where->DisplayName() : WithoutPassword(*chosen))));
+}
+
 ArchiveResult<std::unique_ptr<Archive>> ArchiveWindow::OpenNow() const {
     return OpenArchiveAt(m_access.Location(), m_access.Actor());
 }
@@ -248,6 +322,7 @@ void ArchiveWindow::Reload() {
     // Only the newest reading is shown.
     const int generation = ++m_generation;
     m_loading = true;
+    UpdateOverrideNotice();
     ShowStatus(where.Ok() ? QStringLiteral("Чтение архива %1...").arg(Q(where.value->DisplayName()))
                           : Q(where.error->message));
     m_work->Run<Listing>(
@@ -260,6 +335,7 @@ void ArchiveWindow::Reload() {
             }
             Archive& archive = **opened.value;
             listing.archiveName = archive.DisplayName();
+            listing.staleView = archive.StaleViewWarning();
             ArchiveResult<std::vector<ArchivedRun>> runs = archive.List(RunFilter{});
             if (runs.Ok())
                 listing.runs = std::move(*runs.value);
@@ -278,9 +354,11 @@ void ArchiveWindow::Reload() {
             } else {
                 const int count = static_cast<int>(listing.runs.size());
                 m_model->SetRuns(std::move(listing.runs));
-                ShowStatus(QStringLiteral("Архив %1. Записей: %2.")
-                               .arg(Q(listing.archiveName))
-                               .arg(count));
+                QString status =
+                    QStringLiteral("Архив %1. Записей: %2.").arg(Q(listing.archiveName)).arg(count);
+                if (listing.staleView)
+                    status += QStringLiteral(" ") + Q(*listing.staleView);
+                ShowStatus(status);
             }
             emit Reloaded();
         });

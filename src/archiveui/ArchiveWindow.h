@@ -59,6 +59,8 @@ public:
     RunTableModel& Model() { return *m_model; }
     QTableView& Table() { return *m_table; }
     QString StatusText() const;
+    // Empty unless $TERMIX_ARCHIVE chooses the archive instead of the field.
+    QString OverrideText() const;
 
 signals:
     // A reading of the archive has ended, well or not.
@@ -71,8 +73,13 @@ private:
     QWidget* BuildFilter();
     void ApplyFilter();
     void StoreSettings();
+    // A location typed in the field becomes the setting once an archive is there, or once the
+    // user agreed to make one there; a refusal puts the stored one back.
+    void ChangeLocation();
+    void UseLocation(const std::string& typed, ArchiveOpenMode mode);
     void UpdateButtons();
     void ShowStatus(const QString& text);
+    void UpdateOverrideNotice();
     // The run the buttons act on: the current row, else the first selected one.
     const ArchivedRun* CurrentRun() const;
     bool StorePlace(const ArchivedRun& run, const std::string& place);
@@ -88,6 +95,7 @@ private:
     QTableView* m_table = nullptr;
     QLineEdit* m_location = nullptr;
     QCheckBox* m_addDownloads = nullptr;
+    QLabel* m_override = nullptr; // which archive is in force when the field is not
     QLineEdit* m_filterText = nullptr;
     QCheckBox* m_fromOn = nullptr;
     QDateEdit* m_from = nullptr;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/ArchiveCommands.h"
 
+#include "archive/ArchiveMadeText.h"
 #include "cli/ArchiveOutput.h"
 #include "cli/CliCommands.h"
 #include "cli/ConsoleUi.h"
@@ -60,14 +61,14 @@ std::string BadLocation(const std::string& text) {
 }
 
 std::unique_ptr<Archive> OpenArchive(const ArchiveCommand& cmd, const ArchiveSources& sources,
-                                     CliStreams& io) {
+                                     CliStreams& io, ArchiveOpenMode mode) {
     std::string text;
     const auto where = ChosenLocation(cmd.location, sources, text);
     if (!where) {
         io.err << BadLocation(text) << '\n';
         return nullptr;
     }
-    auto opened = Archive::Open(*where, sources.actor);
+    auto opened = Archive::Open(*where, sources.actor, mode);
     if (!opened.Ok()) {
         // The message may name the archive's folder, which a missing archive needs made.
         const std::string name = where->DisplayName();
@@ -75,6 +76,13 @@ std::unique_ptr<Archive> OpenArchive(const ArchiveCommand& cmd, const ArchiveSou
                               {name, text, std::filesystem::path(name).parent_path().string()})
                << '\n';
         return nullptr;
+    }
+    if (const auto made =
+            ArchiveMadeText((*opened.value)->Made(), (*opened.value)->DisplayName())) {
+        io.err << TerminalText(*made) << '\n';
+    }
+    if (const auto stale = (*opened.value)->StaleViewWarning()) {
+        io.err << TerminalText(*stale) << '\n';
     }
     return std::move(*opened.value);
 }
@@ -317,8 +325,18 @@ ArchiveSources ArchiveSourcesOfSystem() {
 
 int RunArchive(const ArchiveCommand& cmd, const ArchiveSources& sources, CliStreams& io) {
     SqlApplication app;
-    const std::unique_ptr<Archive> archive = OpenArchive(cmd, sources, io);
+    // Only adding may make the archive; any other command on a mistyped place says so.
+    const bool adding = std::holds_alternative<ArchiveAddCommand>(cmd.action);
+    const std::unique_ptr<Archive> archive =
+        OpenArchive(cmd, sources, io,
+                    adding ? ArchiveOpenMode::CreateIfMissing : ArchiveOpenMode::OpenExisting);
     if (!archive) {
+        return kExitFailed;
+    }
+    if (archive->StaleViewWarning() && std::holds_alternative<ArchiveVerifyCommand>(cmd.action)) {
+        // What cannot be seen cannot be vouched for.
+        io.err << "Архив " << TerminalText(archive->DisplayName())
+               << " не проверен: проверка требует права записи в его папку.\n";
         return kExitFailed;
     }
     return RunAction(cmd.action, *archive, io);

@@ -78,7 +78,7 @@ MessageAnswer ConsoleMessageBoxes::Show(const std::string& text, MessageIcon /*i
     // Messages carry paths and names, which may hold anything.
     m_err << MessageText(text, m_paths, LineBreaks::Keep) << '\n' << std::flush;
     m_last = text;
-    return buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
+    return buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::No;
 }
 
 void ConsoleProgressWindow::Create() {

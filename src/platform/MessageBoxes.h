@@ -4,7 +4,9 @@
 #include <string>
 
 enum class MessageIcon { None, Warning, Question, Information };
-enum class MessageButtons { Ok, YesNo };
+// YesNoDefaultNo: a question whose Yes makes something that cannot be taken back by chance;
+// Enter and Esc answer No.
+enum class MessageButtons { Ok, YesNo, YesNoDefaultNo };
 enum class MessageAnswer { Ok, Yes, No };
 
 // Every message the program shows goes through here, so tests can read and answer them.

@@ -110,7 +110,8 @@ void AppFixture::StoreArchiveSettings(const ArchiveSettings& archive) {
 
 std::unique_ptr<Archive> AppFixture::OpenArchive() const {
     ArchiveResult<std::unique_ptr<Archive>> opened =
-        Archive::Open(*ParseArchiveLocation(ArchivePath()), {"tester", "bench", nullptr});
+        Archive::Open(*ParseArchiveLocation(ArchivePath()), {"tester", "bench", nullptr},
+                      ArchiveOpenMode::CreateIfMissing);
     EXPECT_TRUE(opened.Ok()) << (opened.error ? opened.error->message : "");
     return opened.Ok() ? std::move(*opened.value) : nullptr;
 }

@@ -4,6 +4,7 @@
 #include "AppFixture.h"
 #include "app/ArchiveCommands.h"
 #include "app/MainFrame.h"
+#include "archive/ArchiveMadeText.h"
 #include "archiveui/ArchiveWindow.h"
 #include "archiveui/RunTableModel.h"
 #include "document/DataLoggerDoc.h"
@@ -34,8 +35,14 @@ TEST_F(ArchiveCommandTest, AddKeepsTheFilesBytesAndSaysWhetherTheRunWasNew) {
     app->MainFrame()->UpdateCommandStates();
     ASSERT_TRUE(app->MainFrame()->CommandAction(ID_ARCHIVE_ADD)->isEnabled());
 
+    // No archive yet: it is made once the user agrees.
+    boxes.answers.push_back(MessageAnswer::Yes);
     ASSERT_TRUE(app->MainFrame()->RunCommand(ID_ARCHIVE_ADD));
-    ASSERT_TRUE(WaitUntil([&] { return boxes.shown.size() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return boxes.shown.size() == 2; }));
+    EXPECT_EQ(boxes.shown[0].text,
+              U(kArchiveCreateQuestion).arg(QString::fromStdString(ArchivePath())).toStdString());
+    EXPECT_EQ(boxes.shown[0].buttons, MessageButtons::YesNoDefaultNo);
+    boxes.shown.erase(boxes.shown.begin());
     const std::vector<ArchivedRun> runs = *OpenArchive()->List({}).value;
     ASSERT_EQ(runs.size(), 1U);
     EXPECT_EQ(boxes.shown[0].text, U(kArchiveAddedText)
@@ -57,6 +64,20 @@ TEST_F(ArchiveCommandTest, AddKeepsTheFilesBytesAndSaysWhetherTheRunWasNew) {
     EXPECT_EQ(OpenArchive()->List({}).value->size(), 1U);
 }
 
+// A mistyped place: the question comes before any folder or file, and "Нет" makes none.
+TEST_F(ArchiveCommandTest, AddToAPlaceWithNoArchiveMakesNothingUnlessTheUserAgrees) {
+    const std::string path = WriteRecording(dir / "run.rec0", 40);
+    const std::string typo = (dir / "typo" / "archive.sqlite").string();
+    StoreArchiveSettings({typo, true});
+    ASSERT_TRUE(Start({QStringLiteral("termix"), QString::fromStdString(path)}));
+    app->MainFrame()->RunCommand(ID_ARCHIVE_ADD);
+    ASSERT_TRUE(WaitUntil([&] { return !boxes.shown.empty() && app->Archiving().Pending() == 0; }));
+    ASSERT_EQ(boxes.shown.size(), 1U);
+    EXPECT_EQ(boxes.shown[0].buttons, MessageButtons::YesNoDefaultNo);
+    EXPECT_NE(boxes.shown[0].text.find(typo), std::string::npos) << boxes.shown[0].text;
+    EXPECT_FALSE(std::filesystem::exists(dir / "typo"));
+}
+
 // The file changed after it was opened: what the chart shows is what is kept.
 TEST_F(ArchiveCommandTest, AddKeepsTheShownRecordingWhenItsFileHasChanged) {
     const std::string path = WriteRecording(dir / "run.rec0", 40);
@@ -64,8 +85,9 @@ TEST_F(ArchiveCommandTest, AddKeepsTheShownRecordingWhenItsFileHasChanged) {
     const Recording shown{app->Document().m_config, app->Document().Samples()};
     WriteRecording(dir / "run.rec0", 50);
 
+    boxes.answers.push_back(MessageAnswer::Yes);
     app->MainFrame()->RunCommand(ID_ARCHIVE_ADD);
-    ASSERT_TRUE(WaitUntil([&] { return !boxes.shown.empty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return boxes.shown.size() == 2; }));
     const std::vector<ArchivedRun> runs = *OpenArchive()->List({}).value;
     ASSERT_EQ(runs.size(), 1U);
     EXPECT_EQ(ReadBack(*OpenArchive()->Bytes(runs[0].id).value), shown);

@@ -74,7 +74,8 @@ protected:
     }
 
     std::unique_ptr<Archive> OpenArchive(ArchiveActor actor = TestActor()) {
-        auto opened = Archive::Open(m_backend->Location(), std::move(actor));
+        auto opened = Archive::Open(m_backend->Location(), std::move(actor),
+                                    ArchiveOpenMode::CreateIfMissing);
         EXPECT_TRUE(opened.Ok()) << opened.error->message;
         return opened.Ok() ? std::move(*opened.value) : nullptr;
     }

@@ -615,7 +615,7 @@ TEST(ArchiveSqliteFile, ABitFlippedAnywhereIsFoundOrChangesNothing) {
     const auto pristine = *ParseArchiveLocation((dir / "pristine.sqlite").string());
     std::string before;
     {
-        auto opened = Archive::Open(pristine, TestActor());
+        auto opened = Archive::Open(pristine, TestActor(), ArchiveOpenMode::CreateIfMissing);
         ASSERT_TRUE(opened.Ok()) << opened.error->message;
         Archive& archive = **opened.value;
         ASSERT_TRUE(archive.Add(RunBytes("Камера 1", 40, 1, 60), "/a.rec0").Ok());

@@ -64,7 +64,59 @@ TEST_P(ArchiveErrorsTest, ADownloadGetsOneWarningOrNothing) {
     EXPECT_EQ(OpenArchive()->List({}).value->size(), 1U);
 }
 
+// A place with no archive yet is made into one only when a run is added to it.
+TEST_P(ArchiveErrorsTest, OnlyAddingMakesAnArchive) {
+    const ArchiveLocation& where = m_backend->Location();
+    const auto looked = Archive::Open(where, TestActor());
+    ASSERT_FALSE(looked.Ok());
+    EXPECT_EQ(looked.error->kind, ArchiveErrorKind::NoArchive);
+    EXPECT_TRUE(Names(*looked.error, "архив не найден")) << looked.error->message;
+    EXPECT_TRUE(Names(*looked.error, where.DisplayName()));
+    if (IsSqlite()) {
+        EXPECT_FALSE(fs::exists(where.sqlitePath));
+    } else {
+        EXPECT_FALSE(m_backend->Sql("SELECT * FROM archive_meta"));
+    }
+
+    auto made = Archive::Open(where, TestActor(), ArchiveOpenMode::CreateIfMissing);
+    ASSERT_TRUE(made.Ok()) << made.error->message;
+    EXPECT_EQ((*made.value)->Made(),
+              IsSqlite() ? ArchiveMade::NewFile : ArchiveMade::IntoEmptyDatabase);
+    made.value->reset();
+    auto again = Archive::Open(where, TestActor());
+    ASSERT_TRUE(again.Ok()) << again.error->message;
+    EXPECT_EQ((*again.value)->Made(), ArchiveMade::Existing);
+    EXPECT_TRUE((*again.value)->List({}).value->empty());
+}
+
 TERMIX_ON_BOTH_BACKENDS(ArchiveErrorsTest);
+
+TEST(ArchiveSqliteErrors, AMistypedPlaceMakesNothingAndAnEmptyFileIsNoArchive) {
+    TempDir dir;
+    WriteAll(dir / "empty.sqlite", std::string());
+    struct Case {
+        fs::path path;
+        const char* says;
+    };
+    for (const Case& c : {Case{dir / "typo" / "deeper" / "archive.sqlite", "архив не найден"},
+                          Case{dir / "empty.sqlite", "файл пуст"}}) {
+        const auto opened = Archive::Open(*ParseArchiveLocation(c.path.string()), TestActor());
+        ASSERT_FALSE(opened.Ok()) << c.path;
+        EXPECT_EQ(opened.error->kind, ArchiveErrorKind::NoArchive);
+        EXPECT_TRUE(Names(*opened.error, c.says)) << opened.error->message;
+        EXPECT_TRUE(Names(*opened.error, c.path.string()));
+    }
+    EXPECT_FALSE(fs::exists(dir / "typo"));
+    EXPECT_TRUE(ReadAll(dir / "empty.sqlite").empty());
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+
+    // Adding may take the empty file, and says it did.
+    auto made = Archive::Open(*ParseArchiveLocation((dir / "empty.sqlite").string()), TestActor(),
+                              ArchiveOpenMode::CreateIfMissing);
+    ASSERT_TRUE(made.Ok()) << made.error->message;
+    EXPECT_EQ((*made.value)->Made(), ArchiveMade::IntoEmptyFile);
+    EXPECT_TRUE((*made.value)->Add(RunBytes("A", 5), "/a.rec0").Ok());
+}
 
 TEST(ArchiveSqliteErrors, ATextFileIsNotAnArchiveAndStaysAsItWas) {
     TempDir dir;
@@ -85,7 +137,8 @@ TEST(ArchiveSqliteErrors, AFolderThatCannotBeMadeCannotOpen) {
     TempDir dir;
     WriteAll(dir / "file", std::string("x"));
     const std::string path = (dir / "file" / "termix" / "archive.sqlite").string();
-    const auto opened = Archive::Open(*ParseArchiveLocation(path), TestActor());
+    const auto opened =
+        Archive::Open(*ParseArchiveLocation(path), TestActor(), ArchiveOpenMode::CreateIfMissing);
     ASSERT_FALSE(opened.Ok());
     EXPECT_EQ(opened.error->kind, ArchiveErrorKind::CannotOpen);
     EXPECT_TRUE(Names(*opened.error, path));
@@ -94,7 +147,9 @@ TEST(ArchiveSqliteErrors, AFolderThatCannotBeMadeCannotOpen) {
 TEST(ArchiveSqliteErrors, MissingFoldersAreMadePrivate) {
     TempDir dir;
     const fs::path path = dir / "data" / "termix" / "archive.sqlite";
-    ASSERT_TRUE(Archive::Open(*ParseArchiveLocation(path.string()), TestActor()).Ok());
+    ASSERT_TRUE(Archive::Open(*ParseArchiveLocation(path.string()), TestActor(),
+                              ArchiveOpenMode::CreateIfMissing)
+                    .Ok());
     for (const fs::path& folder : {path.parent_path(), path.parent_path().parent_path()}) {
         struct stat info {};
         ASSERT_EQ(::stat(folder.c_str(), &info), 0);
@@ -127,7 +182,8 @@ class ArchivePermissions : public ::testing::Test {
 protected:
     void SetUp() override {
         m_path = (m_dir / "archive.sqlite").string();
-        auto opened = Archive::Open(*ParseArchiveLocation(m_path), TestActor());
+        auto opened = Archive::Open(*ParseArchiveLocation(m_path), TestActor(),
+                                    ArchiveOpenMode::CreateIfMissing);
         ASSERT_TRUE(opened.Ok());
         ASSERT_TRUE((*opened.value)->Add(RunBytes("A", 5), "/a.rec0").Ok());
         opened.value->reset();
@@ -158,10 +214,49 @@ TEST_F(ArchivePermissions, AReadOnlyFolderIsListedButNotWritten) {
     EXPECT_EQ(OpenAsUser(m_path), 0);
 }
 
+// The owner's last adds may still sit in the journal beside the file, which a reader who may
+// not write the folder cannot use: what that reader sees is said to be possibly out of date.
+TEST_F(ArchivePermissions, AReaderWhoCannotUseTheJournalIsToldTheViewMayBeOld) {
+    ASSERT_TRUE(WithDatabase(*ParseArchiveLocation(m_path), [&](QSqlDatabase& db) {
+        // An open connection keeps the last one closing from moving the journal into the file.
+        QSqlQuery hold(db);
+        EXPECT_TRUE(hold.exec("SELECT count(*) FROM runs"));
+        hold.finish();
+        {
+            auto opened = Archive::Open(*ParseArchiveLocation(m_path), TestActor());
+            EXPECT_TRUE(opened.Ok());
+            EXPECT_FALSE((*opened.value)->StaleViewWarning());
+            EXPECT_TRUE((*opened.value)->Add(RunBytes("B", 5), "/b.rec0").Ok());
+        }
+        EXPECT_GT(fs::file_size(m_path + "-wal"), 0U);
+        // A journal the reader may not open, as the owner's private umask leaves it.
+        for (const char* beside : {"-wal", "-shm"}) {
+            fs::permissions(m_path + beside, fs::perms::none);
+        }
+        fs::permissions(m_dir.Path(), fs::perms::owner_read | fs::perms::owner_exec |
+                                          fs::perms::group_read | fs::perms::group_exec |
+                                          fs::perms::others_read | fs::perms::others_exec);
+        const int seen = RunUnprivileged([&] {
+            auto opened = Archive::Open(*ParseArchiveLocation(m_path), TestActor());
+            if (!opened.Ok()) {
+                return 10 + static_cast<int>(opened.error->kind);
+            }
+            const auto warning = (*opened.value)->StaleViewWarning();
+            if (!warning || warning->find(m_path) == std::string::npos ||
+                warning->find("устаревшими") == std::string::npos) {
+                return 3;
+            }
+            return 0;
+        });
+        EXPECT_EQ(seen, 0);
+        return true;
+    }));
+}
+
 TEST(ArchiveSqliteErrors, AFullDiskLeavesNothingHalfDone) {
     TempDir dir;
     const auto where = *ParseArchiveLocation((dir / "archive.sqlite").string());
-    auto opened = Archive::Open(where, TestActor());
+    auto opened = Archive::Open(where, TestActor(), ArchiveOpenMode::CreateIfMissing);
     ASSERT_TRUE(opened.Ok());
     Archive& archive = **opened.value;
     ASSERT_TRUE(archive.Add(RunBytes("Small", 5), "/s.rec0").Ok());
@@ -205,7 +300,8 @@ TEST(ArchivePostgresErrors, AConnectionDroppedMidAddLeavesNoRun) {
     if (!backend.Unavailable().empty()) {
         GTEST_SKIP() << backend.Unavailable();
     }
-    ASSERT_TRUE(Archive::Open(backend.Location(), TestActor()).Ok());
+    ASSERT_TRUE(
+        Archive::Open(backend.Location(), TestActor(), ArchiveOpenMode::CreateIfMissing).Ok());
     const auto bytes = RunBytes("A", 100);
     std::optional<ArchiveError> failure;
     std::atomic<bool> done = false;
@@ -269,7 +365,7 @@ TEST(ArchivePostgresErrors, ARoleThatMayOnlyReadListsButCannotAdd) {
     if (!backend.Unavailable().empty()) {
         GTEST_SKIP() << backend.Unavailable();
     }
-    auto made = Archive::Open(backend.Location(), TestActor());
+    auto made = Archive::Open(backend.Location(), TestActor(), ArchiveOpenMode::CreateIfMissing);
     ASSERT_TRUE(made.Ok());
     ASSERT_TRUE((*made.value)->Add(RunBytes("A", 5), "/a.rec0").Ok());
     made.value->reset();

@@ -39,7 +39,8 @@ protected:
     std::unique_ptr<Archive> OpenArchive() const {
         const std::optional<ArchiveLocation> where = ParseArchiveLocation(ArchivePath());
         EXPECT_TRUE(where.has_value());
-        ArchiveResult<std::unique_ptr<Archive>> opened = Archive::Open(*where, Actor());
+        ArchiveResult<std::unique_ptr<Archive>> opened =
+            Archive::Open(*where, Actor(), ArchiveOpenMode::CreateIfMissing);
         EXPECT_TRUE(opened.Ok()) << (opened.error ? opened.error->message : "");
         return opened.Ok() ? std::move(*opened.value) : nullptr;
     }

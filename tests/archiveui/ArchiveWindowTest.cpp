@@ -207,9 +207,13 @@ TEST_F(ArchiveWindowTest, SettingsAreStoredInTheProgramsSettingsFile) {
     const std::string other = (dir / "team.sqlite").string();
     location->setText(QString::fromStdString(other));
     QSignalSpy reloaded(&Window(), &ArchiveWindow::Reloaded);
+    boxes.answers.push_back(MessageAnswer::Yes);
     emit location->editingFinished();
     ASSERT_TRUE(reloaded.count() > 0 || reloaded.wait(10000));
+    ASSERT_EQ(boxes.shown.size(), 1U); // asked before making it
+    EXPECT_EQ(boxes.shown[0].buttons, MessageButtons::YesNoDefaultNo);
     EXPECT_EQ(Window().Model().rowCount(), 0); // a new, empty archive
+    EXPECT_TRUE(std::filesystem::exists(other));
     Named<QCheckBox>("Добавлять загруженные записи")->setChecked(false);
 
     QSettings file(QString::fromStdString(SettingsPath()), QSettings::IniFormat);
@@ -217,6 +221,38 @@ TEST_F(ArchiveWindowTest, SettingsAreStoredInTheProgramsSettingsFile) {
     const ArchiveSettings stored = ReadArchiveSettings(file);
     EXPECT_EQ(stored.location, other);
     EXPECT_FALSE(stored.addDownloads);
+}
+
+// A slip of the keyboard makes no folder, no file and no setting.
+TEST_F(ArchiveWindowTest, AMistypedPlaceIsNotMadeNorKeptWhenTheUserSaysNo) {
+    AddRun(MakeRun("A", {2024, 1, 1, 0, 0, 0}, 10, 10));
+    Load();
+    QLineEdit* location = Named<QLineEdit>("Расположение архива");
+    const std::string typo = (dir / "typo" / "archive.sqlite").string();
+    location->setText(QString::fromStdString(typo));
+    emit location->editingFinished();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.shown.empty(); }, 10000));
+    EXPECT_EQ(boxes.shown[0].buttons, MessageButtons::YesNoDefaultNo);
+    EXPECT_NE(boxes.shown[0].text.find(typo), std::string::npos) << boxes.shown[0].text;
+    EXPECT_FALSE(std::filesystem::exists(dir / "typo"));
+    EXPECT_EQ(Access().ReadSettings().location, "");
+    EXPECT_EQ(location->text(), QString());
+    EXPECT_TRUE(Window().StatusText().contains(U("архив не найден")))
+        << Window().StatusText().toStdString();
+}
+
+// $TERMIX_ARCHIVE outranks the field: the window says which archive is used and why.
+TEST_F(ArchiveWindowTest, TheEnvironmentsArchiveIsNamedWhenItOutranksTheField) {
+    EXPECT_TRUE(Window().OverrideText().isEmpty());
+    window.reset();
+    const std::string chosen = (dir / "env.sqlite").string();
+    ArchiveWindowServices services{Access(), boxes, saves, nullptr};
+    services.access.variable = [chosen] { return std::optional<std::string>(chosen); };
+    window = std::make_unique<ArchiveWindow>(std::move(services), nullptr);
+    const QString notice = Window().OverrideText();
+    EXPECT_TRUE(notice.contains(QString::fromStdString(chosen))) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(U("TERMIX_ARCHIVE"))) << notice.toStdString();
+    EXPECT_FALSE(Named<QLabel>("Действующий архив")->isHidden());
 }
 
 TEST_F(ArchiveWindowTest, EveryControlHasANameAndTheKeyboardReachesIt) {

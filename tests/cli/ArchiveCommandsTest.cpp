@@ -252,3 +252,41 @@ TEST_F(ArchiveCommands, AnArchiveThatFailsCostsTheDownloadOneWarning) {
     }
     EXPECT_EQ(FileText(m_dir / "notes.sqlite"), "not an archive\n");
 }
+
+TEST_F(ArchiveCommands, OnlyAddingMakesAnArchiveEveryOtherCommandSaysItIsNotThere) {
+    const std::string typo = Path("typo/archive.sqlite");
+    WriteAll(m_dir / "empty.sqlite", std::string());
+    const std::vector<std::vector<std::string>> commands = {
+        {"archive", "verify"},
+        {"archive", "list"},
+        {"archive", "show", "1"},
+        {"archive", "log"},
+        {"archive", "get", "1", "-o", Path("got.rec0")},
+        {"archive", "place", "1", "Склад"},
+        {"compare", "archive:1", "archive:2", "-o", Path("s.csv")},
+    };
+    for (const std::string& where : {typo, Path("empty.sqlite")}) {
+        for (std::vector<std::string> args : commands) {
+            args.insert(args.end(), {"--archive", where});
+            EXPECT_EQ(Run(args), kExitFailed) << args[1];
+            EXPECT_NE(m_err.str().find("архив не найден"), std::string::npos) << m_err.str();
+            EXPECT_NE(m_err.str().find(where), std::string::npos) << m_err.str();
+            EXPECT_EQ(m_out.str().find("цел"), std::string::npos) << m_out.str();
+        }
+    }
+    // The same from a mistyped $TERMIX_ARCHIVE.
+    m_sources.environment = typo;
+    EXPECT_EQ(Run({"archive", "verify"}), kExitFailed);
+    EXPECT_NE(m_err.str().find("архив не найден"), std::string::npos) << m_err.str();
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "typo"));
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "got.rec0"));
+    EXPECT_TRUE(ReadAll(m_dir / "empty.sqlite").empty());
+
+    // Adding makes it, and says so when it takes an empty file that was there.
+    const std::string run = File("a.rec0", RunBytes("Камера 3", 1));
+    ASSERT_EQ(Run({"archive", "add", run}), kExitOk) << m_err.str();
+    EXPECT_TRUE(std::filesystem::exists(typo));
+    ASSERT_EQ(Run({"archive", "add", run, "--archive", Path("empty.sqlite")}), kExitOk);
+    EXPECT_NE(m_err.str().find("был пуст"), std::string::npos) << m_err.str();
+    EXPECT_EQ(Run({"archive", "verify", "--archive", Path("empty.sqlite")}), kExitOk);
+}

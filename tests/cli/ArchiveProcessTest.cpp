@@ -62,10 +62,19 @@ protected:
         return added;
     }
 
+    // Only adding makes an archive; a team's is made before anyone lists it.
+    static void MakeArchive(const std::string& archive) {
+        const auto where = ParseArchiveLocation(archive);
+        ASSERT_TRUE(where);
+        const auto made = Archive::Open(*where, CurrentActor(), ArchiveOpenMode::CreateIfMissing);
+        ASSERT_TRUE(made.Ok()) << made.error->message;
+    }
+
     // Four processes, each adding its own batch, and the window's download hook in this
     // process adding a fifth, all at the same time.
     void FourAddersAtOnce(const std::string& archive) {
         // The archive exists before they start, as a team's does.
+        MakeArchive(archive);
         ASSERT_EQ(Cli({"archive", "list", "--archive", archive}).exitCode, 0);
         std::vector<std::vector<std::string>> batches;
         for (const char* logger : {"Камера 1", "Камера 2", "Камера 3", "Камера 4"}) {
@@ -122,6 +131,7 @@ TEST_F(ArchiveProcesses, FourAddersIntoOnePostgresDatabaseLoseNothing) {
 TEST_F(ArchiveProcesses, TheSameRunFromTwoWorkstationsAtOnceIsOneRunWithTwoEvents) {
     PgTestDatabase db;
     SKIP_WITHOUT_PG(db);
+    MakeArchive(db.Uri());
     ASSERT_EQ(Cli({"archive", "list", "--archive", db.Uri()}).exitCode, 0);
     // Each round is a fresh run, both processes racing to add it.
     for (int round = 0; round < 5; ++round) {

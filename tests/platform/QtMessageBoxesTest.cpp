@@ -59,3 +59,28 @@ TEST(QtMessageBoxes, EscAnswersNothingOnAYesNoBoxAndClosesAnOkBox) {
         EXPECT_EQ(seen.answered, c.shownAfterEsc) << c.press.toStdString();
     }
 }
+
+TEST(QtMessageBoxes, AQuestionWithASafeDefaultAnswersNoToEnterAndEsc) {
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        QtMessageBoxes boxes;
+        bool up = false;
+        QTimer::singleShot(0, [&up, key] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            up = true;
+            QTest::keyClick(box, key);
+        });
+        EXPECT_EQ(
+            boxes.Show("Создать архив?", MessageIcon::Question, MessageButtons::YesNoDefaultNo),
+            MessageAnswer::No);
+        EXPECT_TRUE(up);
+    }
+    QtMessageBoxes boxes;
+    QTimer::singleShot(0, [] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        box->button(QMessageBox::Yes)->click();
+    });
+    EXPECT_EQ(boxes.Show("Создать архив?", MessageIcon::Question, MessageButtons::YesNoDefaultNo),
+              MessageAnswer::Yes);
+}
