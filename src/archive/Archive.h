@@ -141,6 +141,17 @@ struct ArchiveActor {
     std::function<std::string()> nowUtc; // "YYYY-MM-DDTHH:MM:SSZ"; empty: the system clock
 };
 
+// What the owner's set-up or upgrade found and left.
+struct ArchiveSetupReport {
+    int fromVersion = 0; // 0: the database held no archive yet
+    int toVersion = 0;
+};
+
+enum class ArchiveSetupKind {
+    SetUp,   // an empty database becomes an archive; an existing one is brought up to date
+    Upgrade, // only an existing archive, migrated to this program's schema
+};
+
 // One open archive. Not shared between threads: each thread or process opens its own.
 class Archive {
 public:
@@ -148,6 +159,13 @@ public:
     // one in one transaction, refuses a newer one or one that is something else.
     static ArchiveResult<std::unique_ptr<Archive>> Open(const ArchiveLocation& where,
                                                         ArchiveActor actor);
+    // A PostgreSQL archive of an older schema is opened as it is: it reads, and refuses to be
+    // changed until its owner upgrades it, so that a newer workstation does not lock older
+    // ones out. This is the owner's explicit step: it migrates, makes the groups
+    // termix_clerk and termix_auditor if they are missing and this role may, and gives them
+    // their rights. On a SQLite file, which Open migrates by itself, it is Open.
+    static ArchiveResult<ArchiveSetupReport> SetUp(const ArchiveLocation& where, ArchiveActor actor,
+                                                   ArchiveSetupKind kind);
     virtual ~Archive() = default;
 
     // Keeps the exact bytes, its statistics and an "added" event in one transaction; bytes
