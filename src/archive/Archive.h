@@ -154,6 +154,17 @@ enum class ArchiveOpenMode { OpenExisting, CreateIfMissing };
 // What opening found: an archive, or one it made just now and where.
 enum class ArchiveMade { Existing, NewFile, IntoEmptyFile, IntoEmptyDatabase };
 
+// What the owner's set-up or upgrade found and left.
+struct ArchiveSetupReport {
+    int fromVersion = 0; // 0: the database held no archive yet
+    int toVersion = 0;
+};
+
+enum class ArchiveSetupKind {
+    SetUp,   // an empty database becomes an archive; an existing one is brought up to date
+    Upgrade, // only an existing archive, migrated to this program's schema
+};
+
 // One open archive. Not shared between threads: each thread or process opens its own.
 class Archive {
 public:
@@ -163,6 +174,13 @@ public:
     static ArchiveResult<std::unique_ptr<Archive>>
     Open(const ArchiveLocation& where, ArchiveActor actor,
          ArchiveOpenMode mode = ArchiveOpenMode::OpenExisting);
+    // A PostgreSQL archive of an older schema is opened as it is: it reads, and refuses to be
+    // changed until its owner upgrades it, so that a newer workstation does not lock older
+    // ones out. This is the owner's explicit step: it migrates, makes the groups
+    // termix_clerk and termix_auditor if they are missing and this role may, and gives them
+    // their rights. On a SQLite file, which Open migrates by itself, it is Open.
+    static ArchiveResult<ArchiveSetupReport> SetUp(const ArchiveLocation& where, ArchiveActor actor,
+                                                   ArchiveSetupKind kind);
     virtual ~Archive() = default;
 
     virtual ArchiveMade Made() const { return ArchiveMade::Existing; }

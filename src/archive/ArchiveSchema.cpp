@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "archive/ArchiveSchema.h"
 
+#include "archive/ArchiveRoles.h"
 #include "archive/EventChain.h"
 #include "archive/RunColumns.h"
 
@@ -175,6 +176,20 @@ std::optional<QString> FillFoldedColumns(QSqlDatabase& db) {
     return std::nullopt;
 }
 
+// Version 3: on PostgreSQL the archive's own functions, the only way a clerk changes it. A
+// SQLite file belongs to its one user, who writes it directly.
+std::optional<QString> ServerFunctions(QSqlDatabase& db, SqlDialect dialect) {
+    if (dialect == SqlDialect::Sqlite) {
+        return std::nullopt;
+    }
+    QSqlQuery query(db);
+    if (!query.exec("SELECT quote_ident(current_schema())") || !query.next()) {
+        return query.lastError().text();
+    }
+    const QStringList statements = ServerFunctionStatements(query.value(0).toString());
+    return RunAll(db, std::vector<QString>(statements.begin(), statements.end()), dialect);
+}
+
 std::optional<QString> Step(QSqlDatabase& db, SqlDialect dialect, int toVersion) {
     switch (toVersion) {
     case 1: {
@@ -207,6 +222,8 @@ std::optional<QString> Step(QSqlDatabase& db, SqlDialect dialect, int toVersion)
         }
         return MakeGuards(db, dialect == SqlDialect::Sqlite ? kGuards3Sqlite : kGuards3Postgres,
                           dialect);
+    case 4:
+        return ServerFunctions(db, dialect);
     default:
         return QString("no schema version %1").arg(toVersion);
     }
@@ -227,7 +244,29 @@ std::optional<QString> UpgradeArchiveSchema(QSqlDatabase& db, SqlDialect dialect
             return query.lastError().text();
         }
     }
-    return std::nullopt;
+    // Only this program's own version is known whole here; an older one is made by tests.
+    if (from >= to || to != kArchiveSchemaVersion) {
+        return std::nullopt;
+    }
+    QSqlQuery query(db);
+    query.prepare("INSERT INTO archive_meta (key, value) VALUES ('min_reader_version', ?)"
+                  " ON CONFLICT (key) DO UPDATE SET value = excluded.value");
+    query.addBindValue(QString::number(kArchiveMinReaderVersion));
+    if (!query.exec()) {
+        return query.lastError().text();
+    }
+    return dialect == SqlDialect::Postgres ? GrantArchiveRoles(db) : std::nullopt;
+}
+
+std::optional<int> StoredMinReaderVersion(QSqlDatabase& db) {
+    QSqlQuery query(db);
+    if (!query.exec("SELECT value FROM archive_meta WHERE key = 'min_reader_version'") ||
+        !query.next()) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const int version = query.value(0).toString().toInt(&ok);
+    return ok ? std::optional(version) : std::nullopt;
 }
 
 std::vector<ArchiveGuard> ArchiveGuards(SqlDialect dialect, int schemaVersion) {

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "archive/Archive.h"
+#include "archive/ArchiveRoles.h"
 #include "archive/ArchiveSchema.h"
 #include "archive/ArchiveVerify.h"
 #include "archive/EventChain.h"
 #include "archive/EventRows.h"
 #include "archive/RunColumns.h"
+#include "archive/ServerWrites.h"
 #include "platform/FileErrorText.h"
 #include "recording/RecordingFile.h"
 
@@ -116,6 +118,12 @@ public:
         m_staleView = std::move(warning);
     }
 
+    // A PostgreSQL archive of an older schema reads but is not changed until its owner
+    // upgrades it.
+    void KeepUnchangedUntilUpgraded(int storedVersion) { m_olderSchema = storedVersion; }
+    // Makes the groups that are missing and gives them their rights, in one transaction.
+    std::optional<std::string> GrantRoles();
+
 private:
     QSqlDatabase Db() const { return QSqlDatabase::database(m_connection, false); }
     std::string Now() const { return m_actor.nowUtc ? m_actor.nowUtc() : SystemNowUtc(); }
@@ -137,6 +145,19 @@ private:
                     "Архив " + Quoted(m_name) +
                         " доступен только для чтения: изменить его нельзя.");
     }
+    std::optional<ArchiveError> WriteRefusal() const {
+        if (m_readOnly) {
+            return ReadOnlyError();
+        }
+        if (m_olderSchema) {
+            return Fail(ArchiveErrorKind::ReadOnly,
+                        "Архив " + Quoted(m_name) + " сделан прежней версией Термикс (версия " +
+                            "схемы " + std::to_string(*m_olderSchema) + "): его можно читать, " +
+                            "а изменять — после обновления. Владелец базы обновляет его " +
+                            "командой termix-cli archive upgrade.");
+        }
+        return std::nullopt;
+    }
     ArchiveError NotFoundError(std::int64_t runId) const {
         return Fail(ArchiveErrorKind::NotFound,
                     "В архиве " + Quoted(m_name) + " нет записи № " + std::to_string(runId) + ".");
@@ -156,6 +177,14 @@ private:
         Rollback();
         return Failure<T>(WriteFailed(error));
     }
+    ArchiveResult<ArchiveDone> ServerDone(const std::optional<QSqlError>& error,
+                                          std::int64_t runId) const {
+        if (!error) {
+            return Success(ArchiveDone{});
+        }
+        return Failure<ArchiveDone>(IsNoSuchRun(*error) ? NotFoundError(runId)
+                                                        : WriteFailed(*error));
+    }
 
     QString m_connection;
     SqlDialect m_dialect;
@@ -164,6 +193,7 @@ private:
     bool m_readOnly;
     ArchiveMade m_made = ArchiveMade::Existing;
     std::optional<std::string> m_staleView;
+    std::optional<int> m_olderSchema;
 };
 
 std::optional<QSqlError> SqlArchive::BeginWrite(std::string& chainHead) {
@@ -256,10 +286,18 @@ ArchiveResult<AddOutcome> SqlArchive::Add(std::span<const std::uint8_t> rec0Byte
                                                       " не является записью логгера; в архив " +
                                                       Quoted(m_name) + " он не добавлен."));
     }
-    if (m_readOnly) {
-        return Failure<AddOutcome>(ReadOnlyError());
+    if (auto refusal = WriteRefusal()) {
+        return Failure<AddOutcome>(*refusal);
     }
     const ArchivedRun run = RunColumns(read.recording);
+    if (m_dialect == SqlDialect::Postgres) {
+        QSqlDatabase db = Db();
+        auto added = AddOnServer(db, rec0Bytes, run, m_actor.host, sourcePath);
+        if (const auto* error = std::get_if<QSqlError>(&added)) {
+            return Failure<AddOutcome>(WriteFailed(*error));
+        }
+        return Success(std::get<AddOutcome>(added));
+    }
     const std::string sha256 = Sha256Hex(rec0Bytes);
 
     std::string chainHead;
@@ -466,8 +504,12 @@ ArchiveResult<std::vector<std::uint8_t>> SqlArchive::Bytes(std::int64_t runId) {
 }
 
 ArchiveResult<ArchiveDone> SqlArchive::SetPlace(std::int64_t runId, const std::string& place) {
-    if (m_readOnly) {
-        return Failure<ArchiveDone>(ReadOnlyError());
+    if (auto refusal = WriteRefusal()) {
+        return Failure<ArchiveDone>(*refusal);
+    }
+    if (m_dialect == SqlDialect::Postgres) {
+        QSqlDatabase db = Db();
+        return ServerDone(SetPlaceOnServer(db, runId, place, m_actor.host), runId);
     }
     std::string chainHead;
     if (auto error = BeginWrite(chainHead)) {
@@ -515,8 +557,12 @@ ArchiveResult<ArchiveDone> SqlArchive::Note(ArchiveEventKind kind, std::int64_t 
                                                     "» не записывается отдельно в архив " +
                                                     Quoted(m_name) + "."));
     }
-    if (m_readOnly) {
-        return Failure<ArchiveDone>(ReadOnlyError());
+    if (auto refusal = WriteRefusal()) {
+        return Failure<ArchiveDone>(*refusal);
+    }
+    if (m_dialect == SqlDialect::Postgres) {
+        QSqlDatabase db = Db();
+        return ServerDone(NoteOnServer(db, kind, runId, detail, m_actor.host), runId);
     }
     std::string chainHead;
     if (auto error = BeginWrite(chainHead)) {
@@ -545,6 +591,44 @@ ArchiveResult<ArchiveDone> SqlArchive::Note(ArchiveEventKind kind, std::int64_t 
         return Failure<ArchiveDone>(WriteFailed(*error));
     }
     return Success(ArchiveDone{});
+}
+
+std::optional<std::string> SqlArchive::GrantRoles() {
+    QSqlDatabase db = Db();
+    QSqlQuery query(db);
+    const auto failed = [&](const std::string& why) {
+        QSqlQuery(db).exec("ROLLBACK");
+        return std::optional("Права групп в архиве " + Quoted(m_name) + " не выданы: " + why);
+    };
+    if (!query.exec("BEGIN")) {
+        return failed(query.lastError().text().toStdString());
+    }
+    // Anyone else's grants and revokes would end in mere warnings, and nothing would change.
+    if (!query.exec("SELECT pg_has_role(current_user, relowner, 'USAGE'),"
+                    " pg_get_userbyid(relowner), current_user"
+                    " FROM pg_class WHERE oid = 'runs'::regclass") ||
+        !query.next()) {
+        return failed(query.lastError().text().toStdString());
+    }
+    if (!query.value(0).toBool()) {
+        return failed("настраивать архив может только его владелец (роль " +
+                      Quoted(query.value(1).toString().toStdString()) + "), а не " +
+                      Quoted(query.value(2).toString().toStdString()) + ".");
+    }
+    query.finish();
+    if (auto error = MakeArchiveGroups(db)) {
+        return failed(error->toStdString() + ". Группы " + kClerkGroup + " и " + kAuditorGroup +
+                      " создаёт администратор сервера (postgres): CREATE ROLE " + kClerkGroup +
+                      " NOLOGIN; CREATE ROLE " + kAuditorGroup +
+                      " NOLOGIN; затем повторите termix-cli archive setup.");
+    }
+    if (auto error = GrantArchiveRoles(db)) {
+        return failed(error->toStdString() + ".");
+    }
+    if (!query.exec("COMMIT")) {
+        return failed(query.lastError().text().toStdString() + ".");
+    }
+    return std::nullopt;
 }
 
 ArchiveResult<std::vector<ArchiveEvent>> SqlArchive::Log(std::optional<std::int64_t> runId) {
@@ -721,8 +805,10 @@ std::optional<int> StoredVersion(QSqlDatabase& db, SqlDialect dialect, QSqlError
     QSqlQuery query(db);
     const char* tables = dialect == SqlDialect::Sqlite
                              ? "SELECT name FROM sqlite_master WHERE type = 'table'"
-                             : "SELECT table_name FROM information_schema.tables"
-                               " WHERE table_schema = current_schema()";
+                             // The catalogue, not information_schema: a role without
+                             // rights on the tables still sees that they are there.
+                             : "SELECT tablename FROM pg_tables"
+                               " WHERE schemaname = current_schema()";
     if (!query.exec(tables)) {
         error = query.lastError();
         return std::nullopt;
@@ -746,10 +832,12 @@ std::optional<int> StoredVersion(QSqlDatabase& db, SqlDialect dialect, QSqlError
     return ok && version >= 1 ? version : -1;
 }
 
-} // namespace
+// Why an archive is opened: to be used, or by its owner's explicit set-up or upgrade, the only
+// ways a PostgreSQL archive is migrated.
+enum class OpenPurpose { Use, SetUp, Upgrade };
 
-ArchiveResult<std::unique_ptr<Archive>> Archive::Open(const ArchiveLocation& where,
-                                                      ArchiveActor actor, ArchiveOpenMode mode) {
+OpenResult OpenSql(const ArchiveLocation& where, ArchiveActor actor, OpenPurpose purpose,
+                   ArchiveOpenMode mode, int& foundVersion) {
     const std::string name = where.DisplayName();
     const bool sqlite = where.kind == ArchiveLocation::Kind::Sqlite;
     const SqlDialect dialect = sqlite ? SqlDialect::Sqlite : SqlDialect::Postgres;
@@ -813,7 +901,9 @@ ArchiveResult<std::unique_ptr<Archive>> Archive::Open(const ArchiveLocation& whe
     if (*version < 0) {
         return OpenFailure(ArchiveErrorKind::NotAnArchive, NotAnArchiveText(name));
     }
-    if (*version == 0 && mode != ArchiveOpenMode::CreateIfMissing) {
+    // An owner's upgrade of an empty database says what to run instead, below.
+    const bool upgradeOfServer = !sqlite && purpose == OpenPurpose::Upgrade;
+    if (*version == 0 && mode != ArchiveOpenMode::CreateIfMissing && !upgradeOfServer) {
         return Failure<std::unique_ptr<Archive>>(
             NoArchiveError(name, !sqlite || file.exists ? " (база данных пуста)" : ""));
     }
@@ -824,7 +914,11 @@ ArchiveResult<std::unique_ptr<Archive>> Archive::Open(const ArchiveLocation& whe
                : file.exists ? ArchiveMade::IntoEmptyDatabase
                              : ArchiveMade::NewFile;
     }
-    if (*version > kArchiveSchemaVersion) {
+    // A newer archive whose changes since this program's version leave it usable says so.
+    const std::optional<int> minReader =
+        *version > kArchiveSchemaVersion ? StoredMinReaderVersion(db) : std::nullopt;
+    if (*version > kArchiveSchemaVersion &&
+        (!minReader || *minReader > kArchiveSchemaVersion || purpose != OpenPurpose::Use)) {
         return OpenFailure(ArchiveErrorKind::NewerSchema,
                            "Архив " + Quoted(name) + " создан более новой версией Термикс " +
                                "(версия схемы " + std::to_string(*version) + ", эта программа " +
@@ -838,7 +932,16 @@ ArchiveResult<std::unique_ptr<Archive>> Archive::Open(const ArchiveLocation& whe
         query.exec("PRAGMA journal_mode=WAL");
         query.exec("PRAGMA foreign_keys=ON");
     }
-    if (*version < kArchiveSchemaVersion) {
+    foundVersion = *version;
+    if (!sqlite && *version == 0 && purpose == OpenPurpose::Upgrade) {
+        return OpenFailure(ArchiveErrorKind::CannotOpen,
+                           "В базе " + Quoted(name) + " нет архива Термикс, обновлять нечего. " +
+                               "Владелец базы создаёт архив командой termix-cli archive setup.");
+    }
+    // Migrating a shared archive would lock out every workstation with an older program: on a
+    // server that waits for the owner's word.
+    const bool migrateHere = sqlite || *version == 0 || purpose != OpenPurpose::Use;
+    if (*version < kArchiveSchemaVersion && migrateHere) {
         if (readOnly) {
             return OpenFailure(ArchiveErrorKind::ReadOnly,
                                "Архив " + Quoted(name) +
@@ -859,7 +962,7 @@ ArchiveResult<std::unique_ptr<Archive>> Archive::Open(const ArchiveLocation& whe
             failed = error.text();
         } else if (*version < 0 || *version > kArchiveSchemaVersion) {
             query.exec("ROLLBACK");
-            return Open(where, std::move(actor), mode);
+            return OpenSql(where, std::move(actor), purpose, mode, foundVersion);
         } else {
             if (*version != 0) {
                 made = ArchiveMade::Existing; // another process made it meanwhile
@@ -881,5 +984,38 @@ ArchiveResult<std::unique_ptr<Archive>> Archive::Open(const ArchiveLocation& whe
         std::make_unique<SqlArchive>(pending.Release(), dialect, std::move(actor), name, readOnly);
     archive->SetMade(made);
     archive->SetStaleViewWarning(std::move(staleView));
+    if (*version < kArchiveSchemaVersion && !migrateHere) {
+        archive->KeepUnchangedUntilUpgraded(*version);
+    }
     return Success<std::unique_ptr<Archive>>(std::move(archive));
+}
+
+} // namespace
+
+ArchiveResult<std::unique_ptr<Archive>> Archive::Open(const ArchiveLocation& where,
+                                                      ArchiveActor actor, ArchiveOpenMode mode) {
+    int foundVersion = 0;
+    return OpenSql(where, std::move(actor), OpenPurpose::Use, mode, foundVersion);
+}
+
+ArchiveResult<ArchiveSetupReport> Archive::SetUp(const ArchiveLocation& where, ArchiveActor actor,
+                                                 ArchiveSetupKind kind) {
+    ArchiveSetupReport report;
+    auto opened =
+        OpenSql(where, std::move(actor),
+                kind == ArchiveSetupKind::SetUp ? OpenPurpose::SetUp : OpenPurpose::Upgrade,
+                kind == ArchiveSetupKind::SetUp ? ArchiveOpenMode::CreateIfMissing
+                                                : ArchiveOpenMode::OpenExisting,
+                report.fromVersion);
+    if (!opened.Ok()) {
+        return Failure<ArchiveSetupReport>(*opened.error);
+    }
+    report.toVersion = std::max(report.fromVersion, kArchiveSchemaVersion);
+    if (where.kind == ArchiveLocation::Kind::Postgres) {
+        auto& archive = static_cast<SqlArchive&>(**opened.value);
+        if (auto failed = archive.GrantRoles()) {
+            return Failure<ArchiveSetupReport>(Fail(ArchiveErrorKind::WriteFailed, *failed));
+        }
+    }
+    return Success(report);
 }

@@ -286,12 +286,19 @@ Parsed ParseVerify(ActionParser& p) {
     return p.Done(ArchiveVerifyCommand{});
 }
 
+Parsed ParseSetup(ActionParser& p, ArchiveSetupKind kind) {
+    if (auto e = p.Each([](const Arg&, std::string&) { return false; })) {
+        return *e;
+    }
+    return p.Done(ArchiveSetupCommand{kind});
+}
+
 } // namespace
 
 std::variant<ArchiveCommand, std::string> ParseArchiveArgs(const std::vector<std::string>& args) {
     if (args.empty()) {
-        return std::string("команде archive нужно действие: add, list, show, get, place, log "
-                           "или verify");
+        return std::string("команде archive нужно действие: add, list, show, get, place, log, "
+                           "verify, setup или upgrade");
     }
     // --archive may also come before the action: it is moved behind it.
     std::vector<std::string> rest;
@@ -329,8 +336,14 @@ std::variant<ArchiveCommand, std::string> ParseArchiveArgs(const std::vector<std
     if (action == "verify") {
         return ParseVerify(p);
     }
+    if (action == "setup") {
+        return ParseSetup(p, ArchiveSetupKind::SetUp);
+    }
+    if (action == "upgrade") {
+        return ParseSetup(p, ArchiveSetupKind::Upgrade);
+    }
     return "неизвестное действие " + Quoted(action) +
-           " команды archive (add, list, show, get, place, log, verify)";
+           " команды archive (add, list, show, get, place, log, verify, setup, upgrade)";
 }
 
 std::string ArchiveUsageText() {
@@ -362,6 +375,16 @@ std::string ArchiveUsageText() {
            "  archive verify\n"
            "      Проверить байты каждой записи по SHA-256 и цепочку журнала. Код выхода 0,\n"
            "      если архив цел; 1 и первая поврежденная запись или событие, если нет.\n"
+           "\n"
+           "  archive setup --archive postgresql://ВЛАДЕЛЕЦ@ХОСТ/БАЗА\n"
+           "      Сделать пустую базу PostgreSQL архивом от имени ее владельца: таблицы,\n"
+           "      функции архива и права групп termix_clerk (добавляет записи, меняет место,\n"
+           "      отмечает экспорт и печать) и termix_auditor (только читает). Повторный\n"
+           "      запуск выдает права заново.\n"
+           "\n"
+           "  archive upgrade --archive postgresql://ВЛАДЕЛЕЦ@ХОСТ/БАЗА\n"
+           "      Обновить архив PostgreSQL прежней версии Термикс. Без этого такой архив\n"
+           "      только читается, чтобы новая программа не закрыла его для старых.\n"
            "\n"
            "      МЕСТО архива: путь к файлу SQLite или postgresql://ПОЛЬЗОВАТЕЛЬ@ХОСТ:ПОРТ/БАЗА;\n"
            "      без --archive - TERMIX_ARCHIVE, затем настройка окна \"Архив\", затем\n"

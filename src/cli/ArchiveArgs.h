@@ -34,10 +34,14 @@ struct ArchiveLogCommand {
     bool json = false;
 };
 struct ArchiveVerifyCommand {};
+// The owner's steps on a PostgreSQL server: make the archive and its groups, or migrate it.
+struct ArchiveSetupCommand {
+    ArchiveSetupKind kind = ArchiveSetupKind::SetUp;
+};
 
 using ArchiveAction =
     std::variant<ArchiveAddCommand, ArchiveListCommand, ArchiveShowCommand, ArchiveGetCommand,
-                 ArchivePlaceCommand, ArchiveLogCommand, ArchiveVerifyCommand>;
+                 ArchivePlaceCommand, ArchiveLogCommand, ArchiveVerifyCommand, ArchiveSetupCommand>;
 
 struct ArchiveCommand {
     ArchiveAction action;

@@ -269,6 +269,33 @@ int Verify(Archive& archive, CliStreams& io) {
     return kExitFailed;
 }
 
+int SetUp(const ArchiveCommand& cmd, ArchiveSetupKind kind, const ArchiveSources& sources,
+          CliStreams& io) {
+    std::string text;
+    const auto where = ChosenLocation(cmd.location, sources, text);
+    if (!where) {
+        io.err << BadLocation(text) << '\n';
+        return kExitFailed;
+    }
+    const auto done = Archive::SetUp(*where, sources.actor, kind);
+    if (Failed(done, io)) {
+        return kExitFailed;
+    }
+    const ArchiveSetupReport& r = *done.value;
+    io.out << "Архив " << TerminalText("«" + where->DisplayName() + "»") << " готов: версия схемы "
+           << r.toVersion;
+    if (r.fromVersion == 0) {
+        io.out << " (создан)";
+    } else if (r.fromVersion < r.toVersion) {
+        io.out << " (обновлен с версии " << r.fromVersion << ")";
+    }
+    if (where->kind == ArchiveLocation::Kind::Postgres) {
+        io.out << "; права групп termix_clerk и termix_auditor выданы";
+    }
+    io.out << ".\n";
+    return kExitOk;
+}
+
 int RunAction(const ArchiveAction& action, Archive& archive, CliStreams& io) {
     if (const auto* add = std::get_if<ArchiveAddCommand>(&action)) {
         return Add(*add, archive, io);
@@ -325,6 +352,9 @@ ArchiveSources ArchiveSourcesOfSystem() {
 
 int RunArchive(const ArchiveCommand& cmd, const ArchiveSources& sources, CliStreams& io) {
     SqlApplication app;
+    if (const auto* setup = std::get_if<ArchiveSetupCommand>(&cmd.action)) {
+        return SetUp(cmd, setup->kind, sources, io);
+    }
     // Only adding may make the archive; any other command on a mistyped place says so.
     const bool adding = std::holds_alternative<ArchiveAddCommand>(cmd.action);
     const std::unique_ptr<Archive> archive =

@@ -43,9 +43,12 @@ TEST_P(ArchiveChainTest, EveryChangeIsAnEventChainedToTheOneBefore) {
         EXPECT_EQ(event.kind, kinds[i]) << i;
         EXPECT_EQ(event.previousHash, previous) << i;
         EXPECT_EQ(event.hash.size(), 64U);
-        EXPECT_EQ(event.user, "tester");
+        // A server names the login and keeps its own clock, whatever the client says.
+        EXPECT_EQ(event.user, IsSqlite() ? "tester" : m_backend->Location().user);
         EXPECT_EQ(event.host, "bench-host");
-        EXPECT_EQ(event.timeUtc, "2026-03-01T10:00:00Z");
+        if (IsSqlite()) {
+            EXPECT_EQ(event.timeUtc, "2026-03-01T10:00:00Z");
+        }
         previous = event.hash;
     }
     EXPECT_EQ((*log.value)[2].detail, "«» → «Камера 3, полка 2»");
@@ -474,6 +477,13 @@ TEST_P(ArchiveChainTest, AnOlderArchiveIsMigratedInPlace) {
                                        static_cast<qsizetype>(bytes.size())));
         return insert.exec();
     }));
+    if (!IsSqlite()) {
+        // A shared archive is migrated only at its owner's word.
+        const auto upgraded =
+            Archive::SetUp(m_backend->Location(), TestActor(), ArchiveSetupKind::Upgrade);
+        ASSERT_TRUE(upgraded.Ok()) << upgraded.error->message;
+        EXPECT_EQ(upgraded.value->fromVersion, 1);
+    }
     auto archive = OpenArchive();
     ASSERT_TRUE(archive);
     RunFilter filter;

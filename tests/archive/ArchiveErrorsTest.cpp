@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the archive says when it cannot do what was asked, and that it then changed nothing.
 #include "ArchiveBackends.h"
+#include "archive/ArchiveSchema.h"
 #include "archive/ArchiveSettings.h"
 #include "archive/EventChain.h"
 #include "support/Privileges.h"
@@ -40,15 +41,42 @@ TEST_P(ArchiveErrorsTest, ADatabaseOfSomethingElseIsLeftAlone) {
     EXPECT_FALSE(m_backend->Sql("SELECT * FROM archive_meta"));
 }
 
-TEST_P(ArchiveErrorsTest, ANewerArchiveIsRefused) {
-    ASSERT_TRUE(OpenArchive());
-    ASSERT_TRUE(m_backend->Tamper({"UPDATE archive_meta SET value = '99'"
-                                   " WHERE key = 'schema_version'"}));
-    const auto opened = Archive::Open(m_backend->Location(), TestActor());
-    ASSERT_FALSE(opened.Ok());
-    EXPECT_EQ(opened.error->kind, ArchiveErrorKind::NewerSchema);
-    EXPECT_TRUE(Names(*opened.error, m_backend->Location().DisplayName()));
-    EXPECT_NE(opened.error->message.find("99"), std::string::npos);
+// A newer archive stays open to this program while it names this version as one that can
+// still use it.
+TEST_P(ArchiveErrorsTest, ANewerArchiveIsRefusedUnlessItStillSuitsThisVersion) {
+    const QString newer = QString::number(kArchiveSchemaVersion + 1);
+    const struct {
+        QString version;
+        std::optional<QString> minReader; // nothing: the archive names none
+        bool opens;
+    } cases[] = {
+        {"99", std::nullopt, false},
+        {"99", "99", false},
+        {newer, newer, false},
+        {newer, QString::number(kArchiveSchemaVersion), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.version + " " + c.minReader.value_or("-")).toStdString());
+        m_backend = std::make_unique<ArchiveBackend>(GetParam());
+        ASSERT_TRUE(OpenArchive());
+        QStringList sql = {"UPDATE archive_meta SET value = '" + c.version +
+                           "' WHERE key = 'schema_version'"};
+        sql << (c.minReader ? "UPDATE archive_meta SET value = '" + *c.minReader +
+                                  "' WHERE key = 'min_reader_version'"
+                            : "DELETE FROM archive_meta WHERE key = 'min_reader_version'");
+        ASSERT_TRUE(m_backend->Tamper(sql));
+        const auto opened = Archive::Open(m_backend->Location(), TestActor());
+        if (c.opens) {
+            ASSERT_TRUE(opened.Ok()) << opened.error->message;
+            EXPECT_TRUE((*opened.value)->Add(RunBytes("A", 5), "/a.rec0").Ok());
+            EXPECT_EQ((*opened.value)->List({}).value->size(), 1U);
+            continue;
+        }
+        ASSERT_FALSE(opened.Ok());
+        EXPECT_EQ(opened.error->kind, ArchiveErrorKind::NewerSchema);
+        EXPECT_TRUE(Names(*opened.error, m_backend->Location().DisplayName()));
+        EXPECT_NE(opened.error->message.find(c.version.toStdString()), std::string::npos);
+    }
 }
 
 TEST_P(ArchiveErrorsTest, ADownloadGetsOneWarningOrNothing) {

@@ -37,8 +37,12 @@ TEST_P(ArchiveTest, KeepsTheExactBytesAndTheRunsStatistics) {
     EXPECT_EQ(run.value->timeAboveSec, 89 * 60);
     EXPECT_EQ(run.value->timeBelowSec, 0);
     EXPECT_EQ(run.value->firstAlarmTime, "2025-03-05 08:11:00");
-    EXPECT_EQ(run.value->addedAtUtc, "2026-03-01T10:00:00Z");
-    EXPECT_EQ(run.value->addedBy, "tester");
+    // A server names the login and keeps its own clock.
+    if (GetParam() == ArchiveBackend::Kind::Sqlite) {
+        EXPECT_EQ(run.value->addedAtUtc, "2026-03-01T10:00:00Z");
+    }
+    EXPECT_EQ(run.value->addedBy,
+              GetParam() == ArchiveBackend::Kind::Sqlite ? "tester" : m_backend->Location().user);
     EXPECT_EQ(run.value->addedOnHost, "bench-host");
     EXPECT_EQ(run.value->sourcePath, "/runs/k3.rec0");
 }

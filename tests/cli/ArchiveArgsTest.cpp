@@ -39,6 +39,8 @@ TEST(ArchiveArgs, RefusalsNameTheArgument) {
         {{"archive", "place", "3", "--json"}, "«--json»"},
         {{"archive", "log", "--run", "-1"}, "«-1»"},
         {{"archive", "verify", "now"}, "«now»"},
+        {{"archive", "setup", "now"}, "«now»"},
+        {{"archive", "upgrade", "--force"}, "«--force»"},
         {{"archive", "list", "--archive", ""}, "место архива"},
         {{"archive", "list", "--archive", "postgresql://"}, "«postgresql://»"},
         {{"archive", "list", "--archive"}, "--archive нужно значение"},
@@ -99,6 +101,13 @@ TEST(ArchiveArgs, EveryActionWithItsOptions) {
         ParseArchive({"archive", "--archive", "postgresql://termix@%2Frun%2Fpg/archive", "verify"});
     EXPECT_TRUE(std::holds_alternative<ArchiveVerifyCommand>(verify.action));
     EXPECT_EQ(verify.location, "postgresql://termix@%2Frun%2Fpg/archive");
+
+    for (const auto& [action, kind] : {std::pair{"setup", ArchiveSetupKind::SetUp},
+                                       std::pair{"upgrade", ArchiveSetupKind::Upgrade}}) {
+        const auto setup = ParseArchive({"archive", action, "--archive", "postgresql://o@h/db"});
+        EXPECT_EQ(std::get<ArchiveSetupCommand>(setup.action).kind, kind) << action;
+        EXPECT_EQ(setup.location, "postgresql://o@h/db");
+    }
 }
 
 TEST(ArchiveArgs, HelpListsTheActions) {
@@ -106,7 +115,8 @@ TEST(ArchiveArgs, HelpListsTheActions) {
     for (const char* line :
          {"  archive add FILE...", "  archive list [--logger TEXT]", "  archive show ID [--json]",
           "  archive get ID -o FILE", "  archive place ID TEXT",
-          "  archive log [--run ID] [--json]", "  archive verify", "TERMIX_ARCHIVE"}) {
+          "  archive log [--run ID] [--json]", "  archive verify", "  archive setup --archive",
+          "  archive upgrade --archive", "TERMIX_ARCHIVE"}) {
         EXPECT_NE(usage.find(line), std::string::npos) << line;
     }
 }
