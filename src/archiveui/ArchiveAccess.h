@@ -19,6 +19,8 @@ struct ArchiveAccess {
     std::string defaultPath; // empty: DefaultArchivePath()
     // Who adds and notes; empty: this process's user and host, and the system clock.
     std::function<ArchiveActor()> actor;
+    // In place of the waits the location gives; tests make them short.
+    std::optional<ServerLimits> limits = std::nullopt;
 
     ArchiveSettings ReadSettings() const;
     void WriteSettings(const ArchiveSettings& archive) const;
@@ -36,6 +38,8 @@ ArchiveResult<std::unique_ptr<Archive>> OpenArchiveAt(const ArchiveResult<Archiv
 inline constexpr const char* kArchiveBadLocationText =
     "Адрес архива «%1» не понят: нужен путь к файлу или адрес "
     "postgresql://пользователь@сервер:порт/база.";
+// The same, when the URI's parameters are at fault. %1: the text, %2: what is wrong.
+inline constexpr const char* kArchiveBadParameterText = "Адрес архива «%1» не понят: %2.";
 
 // A location as typed, for a message: a password in it is replaced by "***".
 std::string WithoutPassword(const std::string& text);

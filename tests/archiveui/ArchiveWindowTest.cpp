@@ -11,6 +11,7 @@
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -217,6 +218,26 @@ TEST_F(ArchiveWindowTest, SettingsAreStoredInTheProgramsSettingsFile) {
     const ArchiveSettings stored = ReadArchiveSettings(file);
     EXPECT_EQ(stored.location, other);
     EXPECT_FALSE(stored.addDownloads);
+}
+
+TEST_F(ArchiveWindowTest, APasswordTypedIntoTheFieldIsNeitherKeptNorShown) {
+    QLineEdit* field = Named<QLineEdit>("Расположение архива");
+    ASSERT_NE(field, nullptr);
+    const std::string typed = "postgresql://clerk:pw1@%2Fnowhere%2Fsock/runs";
+    field->setText(QString::fromStdString(typed));
+    QSignalSpy reloaded(&Window(), &ArchiveWindow::Reloaded);
+    emit field->editingFinished();
+    ASSERT_TRUE(reloaded.count() > 0 || reloaded.wait(20000));
+    EXPECT_EQ(field->text().toStdString(), "postgresql://clerk@%2Fnowhere%2Fsock/runs");
+    EXPECT_FALSE(Window().StatusText().contains("pw1"));
+    EXPECT_TRUE(Window().StatusText().contains(".pgpass")) << Window().StatusText().toStdString();
+    QFile settings(QString::fromStdString(SettingsPath()));
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    const QByteArray content = settings.readAll();
+    EXPECT_TRUE(content.contains("clerk@")) << content.toStdString();
+    EXPECT_FALSE(content.contains("pw1"));
+    EXPECT_EQ(settings.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              QFileDevice::Permissions());
 }
 
 TEST_F(ArchiveWindowTest, EveryControlHasANameAndTheKeyboardReachesIt) {
