@@ -101,8 +101,7 @@ void ArchiveCommands::OnAddToArchive() {
             const QString text =
                 QString::fromUtf8(added.value->alreadyThere ? kArchiveAlreadyThereText
                                                             : kArchiveAddedText)
-                    .arg(Q(archive.DisplayName()))
-                    .arg(added.value->runId);
+                    .arg(Q(archive.DisplayName()), QString::number(added.value->runId));
             return AddReport{text.toStdString(), false};
         },
         [this](AddReport report) {
