@@ -17,7 +17,7 @@ packages=(
     # The lock-key test runs a virtual X server and presses keys on it.
     xvfb xauth xdotool
     # The run archive's database drivers, and a private server for its tests.
-    libqt6sql6-sqlite libqt6sql6-psql postgresql
+    libqt6sql6-sqlite libqt6sql6-psql libpq-dev postgresql
 )
 
 missing=()

@@ -110,8 +110,7 @@ void ArchiveCommands::AddRecording(ArchiveResult<ArchiveLocation> where,
                 return AddReport{added.error->message, true, false};
             QString text = QString::fromUtf8(added.value->alreadyThere ? kArchiveAlreadyThereText
                                                                        : kArchiveAddedText)
-                               .arg(Q(archive.DisplayName()))
-                               .arg(added.value->runId);
+                               .arg(Q(archive.DisplayName()), QString::number(added.value->runId));
             if (const auto made = ArchiveMadeText(archive.Made(), archive.DisplayName()))
                 text = Q(*made) + QStringLiteral("\n") + text;
             return AddReport{text.toStdString(), false, false};

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "archive/ServerLimits.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Where the archive lives: a SQLite file, or a PostgreSQL database a team shares.
@@ -19,14 +22,33 @@ struct ArchiveLocation {
     std::string host; // a name, an address, or a folder holding the server's Unix socket
     int port = 5432;
     std::string database;
+    // libpq's own parameters after the URI's '?' (sslmode=require, ...), in their order.
+    std::vector<std::pair<std::string, std::string>> parameters;
+    // How long to wait for the server; the URI's connect_timeout, keepalives_* and
+    // tcp_user_timeout replace their part.
+    ServerLimits limits;
 
-    // How messages name the archive: the file's path, or the URI without its password.
+    // How messages name the archive: the file's path, or the URI without its password and
+    // its parameters.
     std::string DisplayName() const;
 };
 
 // A path (absolute or relative to the working folder) or a postgresql:// URI (the host may be
-// percent-encoded, so a socket folder fits). Nothing for an empty text or a malformed URI.
+// percent-encoded, so a socket folder fits; libpq's parameters may follow '?'). Nothing for an
+// empty text or a malformed URI.
 std::optional<ArchiveLocation> ParseArchiveLocation(const std::string& text);
+
+// Why ParseArchiveLocation refuses a text, when there is more to say than that it is neither a
+// path nor a URI (an unknown parameter, a password in the parameters); else empty.
+std::string ArchiveLocationFault(const std::string& text);
+
+// A location as typed, fit for a message: a password in it, in the user's part or as a
+// parameter, is replaced by "***".
+std::string LocationWithoutPassword(const std::string& text);
+
+// A location with any password taken out, as it may be kept in a settings file: the password
+// comes from PostgreSQL's own places (~/.pgpass, PGPASSFILE, a service file, PGPASSWORD).
+std::string LocationToKeep(const std::string& text);
 
 // $XDG_DATA_HOME/termix/archive.sqlite, else ~/.local/share/termix/archive.sqlite.
 std::string DefaultArchivePath();
@@ -53,6 +75,8 @@ enum class ArchiveErrorKind {
 struct ArchiveError {
     ArchiveErrorKind kind = ArchiveErrorKind::CannotOpen;
     std::string message;
+    // The connection to the server is gone: whatever else is asked of this archive fails too.
+    bool connectionLost = false;
 };
 
 template <typename T> struct ArchiveResult {

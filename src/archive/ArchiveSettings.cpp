@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "archive/ArchiveSettings.h"
 
+#include <QFile>
 #include <QSettings>
 #include <pwd.h>
 #include <unistd.h>
@@ -8,7 +9,9 @@
 ArchiveSettings ReadArchiveSettings(QSettings& settings) {
     ArchiveSettings archive;
     settings.beginGroup("Archive");
-    archive.location = settings.value("Location", QString()).toString().toStdString();
+    // A password an older version kept is not used: it belongs in PostgreSQL's own places.
+    archive.location =
+        LocationToKeep(settings.value("Location", QString()).toString().toStdString());
     archive.addDownloads = settings.value("AddDownloads", true).toBool();
     settings.endGroup();
     return archive;
@@ -16,9 +19,17 @@ ArchiveSettings ReadArchiveSettings(QSettings& settings) {
 
 void WriteArchiveSettings(QSettings& settings, const ArchiveSettings& archive) {
     settings.beginGroup("Archive");
-    settings.setValue("Location", QString::fromStdString(archive.location));
+    settings.setValue("Location", QString::fromStdString(LocationToKeep(archive.location)));
     settings.setValue("AddDownloads", archive.addDownloads);
     settings.endGroup();
+}
+
+void KeepSettingsPrivate(QSettings& settings) {
+    settings.sync();
+    const QString file = settings.fileName();
+    if (!file.isEmpty() && QFile::exists(file)) {
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
 }
 
 ArchiveActor CurrentActor() {

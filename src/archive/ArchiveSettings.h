@@ -17,7 +17,10 @@ struct ArchiveSettings {
 };
 
 ArchiveSettings ReadArchiveSettings(QSettings& settings);
+// Never keeps a password: the location is kept without one.
 void WriteArchiveSettings(QSettings& settings, const ArchiveSettings& archive);
+// Writes the file out and lets only its owner read it: it names the team's server and user.
+void KeepSettingsPrivate(QSettings& settings);
 
 // The user and host of this process, and the system clock.
 ArchiveActor CurrentActor();

@@ -7,6 +7,7 @@
 #include "archive/EventRows.h"
 #include "archive/RunColumns.h"
 #include "archive/ServerWrites.h"
+#include "archive/ServerWatch.h"
 #include "platform/FileErrorText.h"
 #include "recording/RecordingFile.h"
 
@@ -25,6 +26,7 @@
 #include <filesystem>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -83,14 +85,25 @@ bool IsReadOnlyError(const QSqlError& error, SqlDialect dialect) {
     return code == "25006" || code == "42501";
 }
 
+// The driver's words for a failure, or ours when it has none: a connection that is gone leaves
+// Qt with an error of no text at all.
+std::string ErrorCause(const QSqlError& error, const ServerWatch* watch) {
+    std::string driver = error.text().simplified().toStdString();
+    if (const std::optional<std::string> lost = watch ? watch->LostCause() : std::nullopt) {
+        return driver.empty() ? *lost : *lost + " (" + driver + ")";
+    }
+    return driver.empty() ? "сервер или драйвер не назвал причину" : driver;
+}
+
 class SqlArchive final : public Archive {
 public:
     SqlArchive(QString connection, SqlDialect dialect, ArchiveActor actor, std::string name,
-               bool readOnly)
+               bool readOnly, std::unique_ptr<ServerWatch> watch)
         : m_connection(std::move(connection)), m_dialect(dialect), m_actor(std::move(actor)),
-          m_name(std::move(name)), m_readOnly(readOnly) {}
+          m_name(std::move(name)), m_readOnly(readOnly), m_watch(std::move(watch)) {}
 
     ~SqlArchive() override {
+        m_watch.reset(); // it must not touch the connection while it closes
         {
             QSqlDatabase db = QSqlDatabase::database(m_connection, false);
             db.close();
@@ -129,16 +142,21 @@ private:
     std::string Now() const { return m_actor.nowUtc ? m_actor.nowUtc() : SystemNowUtc(); }
 
     ArchiveError ReadFailed(const QSqlError& error) const {
-        return Fail(ArchiveErrorKind::CannotOpen, "Не удалось прочитать архив " + Quoted(m_name) +
-                                                      ": " + error.text().toStdString());
+        ArchiveError failure =
+            Fail(ArchiveErrorKind::CannotOpen, "Не удалось прочитать архив " + Quoted(m_name) +
+                                                   ": " + ErrorCause(error, m_watch.get()));
+        failure.connectionLost = m_watch && m_watch->LostCause();
+        return failure;
     }
     ArchiveError WriteFailed(const QSqlError& error) const {
         if (IsReadOnlyError(error, m_dialect)) {
             return ReadOnlyError();
         }
-        return Fail(ArchiveErrorKind::WriteFailed, "Не удалось записать в архив " + Quoted(m_name) +
-                                                       ": " + error.text().toStdString() +
-                                                       ". Архив не изменён.");
+        ArchiveError failure = Fail(ArchiveErrorKind::WriteFailed,
+                                    "Не удалось записать в архив " + Quoted(m_name) + ": " +
+                                        ErrorCause(error, m_watch.get()) + ". Архив не изменён.");
+        failure.connectionLost = m_watch && m_watch->LostCause();
+        return failure;
     }
     ArchiveError ReadOnlyError() const {
         return Fail(ArchiveErrorKind::ReadOnly,
@@ -194,6 +212,7 @@ private:
     ArchiveMade m_made = ArchiveMade::Existing;
     std::optional<std::string> m_staleView;
     std::optional<int> m_olderSchema;
+    std::unique_ptr<ServerWatch> m_watch; // PostgreSQL only
 };
 
 std::optional<QSqlError> SqlArchive::BeginWrite(std::string& chainHead) {
@@ -832,6 +851,29 @@ std::optional<int> StoredVersion(QSqlDatabase& db, SqlDialect dialect, QSqlError
     return ok && version >= 1 ? version : -1;
 }
 
+// libpq's parameters for the driver, which passes them on separated by semicolons: the
+// bounds on connecting and on a quiet network first, then the URI's own, which may replace them.
+std::string PostgresConnectOptions(const ArchiveLocation& where) {
+    const ServerLimits& limits = where.limits;
+    std::string options =
+        "connect_timeout=" + std::to_string(limits.connect.count()) +
+        ";keepalives=1;keepalives_idle=" + std::to_string(limits.keepalivesIdle.count()) +
+        ";keepalives_interval=" + std::to_string(limits.keepalivesInterval.count()) +
+        ";keepalives_count=" + std::to_string(limits.keepalivesCount) +
+        ";tcp_user_timeout=" + std::to_string(limits.tcpUserTimeout.count());
+    for (const auto& [name, value] : where.parameters) {
+        std::string quoted;
+        for (const char c : value) {
+            if (c == '\\' || c == '\'') {
+                quoted += '\\';
+            }
+            quoted += c;
+        }
+        options += ";" + name + "='" + quoted + "'";
+    }
+    return options;
+}
+
 // Why an archive is opened: to be used, or by its owner's explicit set-up or upgrade, the only
 // ways a PostgreSQL archive is migrated.
 enum class OpenPurpose { Use, SetUp, Upgrade };
@@ -867,16 +909,35 @@ OpenResult OpenSql(const ArchiveLocation& where, ArchiveActor actor, OpenPurpose
         db.setUserName(Q(where.user));
         db.setPassword(Q(where.password));
         db.setDatabaseName(Q(where.database));
-        db.setConnectOptions("connect_timeout=3");
+        db.setConnectOptions(Q(PostgresConnectOptions(where)));
+        if (ArchiveWaitsInterrupted(std::this_thread::get_id())) {
+            return OpenFailure(ArchiveErrorKind::CannotOpen,
+                               CannotOpenText(name, "работа с сервером прервана: программа "
+                                                    "завершается"));
+        }
     }
     if (!db.open()) {
         return OpenFailure(ArchiveErrorKind::CannotOpen,
-                           CannotOpenText(name, db.lastError().text().toStdString()));
+                           CannotOpenText(name, ErrorCause(db.lastError(), nullptr)));
     }
+    // Declared after `pending`, so it stops before a connection that fails here is closed.
+    std::unique_ptr<ServerWatch> watch =
+        sqlite ? nullptr : ServerWatch::Start(db, where.limits.answer);
     if (!sqlite) {
-        // A writer stuck on another workstation fails an add after a while, as SQLite's busy
-        // time-out does, instead of holding this one forever.
-        QSqlQuery(db).exec("SET lock_timeout = '10s'");
+        // The server ends what takes too long itself: a statement, a wait for a writer on
+        // another workstation (as SQLite's busy time-out does), a transaction left open by a
+        // client that stopped.
+        const ServerLimits& limits = where.limits;
+        QSqlQuery bounds(db);
+        if (!bounds.exec(QString("SELECT set_config('statement_timeout', '%1', false),"
+                                 " set_config('lock_timeout', '%2', false),"
+                                 " set_config('idle_in_transaction_session_timeout', '%3', false)")
+                             .arg(QString::number(limits.statement.count()),
+                                  QString::number(limits.lock.count()),
+                                  QString::number(limits.idleInTransaction.count())))) {
+            return OpenFailure(ArchiveErrorKind::CannotOpen,
+                               CannotOpenText(name, ErrorCause(bounds.lastError(), watch.get())));
+        }
     }
     QSqlError error;
     std::optional<int> version = StoredVersion(db, dialect, error);
@@ -896,7 +957,7 @@ OpenResult OpenSql(const ArchiveLocation& where, ArchiveActor actor, OpenPurpose
     }
     if (!version) {
         return OpenFailure(ArchiveErrorKind::CannotOpen,
-                           CannotOpenText(name, error.text().toStdString()));
+                           CannotOpenText(name, ErrorCause(error, watch.get())));
     }
     if (*version < 0) {
         return OpenFailure(ArchiveErrorKind::NotAnArchive, NotAnArchiveText(name));
@@ -954,12 +1015,12 @@ OpenResult OpenSql(const ArchiveLocation& where, ArchiveActor actor, OpenPurpose
             (!sqlite && !query.exec("SELECT pg_advisory_xact_lock(2020052001)"))) {
             const bool ro = IsReadOnlyError(query.lastError(), dialect);
             return OpenFailure(ro ? ArchiveErrorKind::ReadOnly : ArchiveErrorKind::CannotOpen,
-                               CannotOpenText(name, query.lastError().text().toStdString()));
+                               CannotOpenText(name, ErrorCause(query.lastError(), watch.get())));
         }
         version = StoredVersion(db, dialect, error);
         std::optional<QString> failed;
         if (!version) {
-            failed = error.text();
+            failed = Q(ErrorCause(error, watch.get()));
         } else if (*version < 0 || *version > kArchiveSchemaVersion) {
             query.exec("ROLLBACK");
             return OpenSql(where, std::move(actor), purpose, mode, foundVersion);
@@ -970,7 +1031,7 @@ OpenResult OpenSql(const ArchiveLocation& where, ArchiveActor actor, OpenPurpose
             failed = UpgradeArchiveSchema(db, dialect, *version, kArchiveSchemaVersion);
         }
         if (!failed && !query.exec("COMMIT")) {
-            failed = query.lastError().text();
+            failed = Q(ErrorCause(query.lastError(), watch.get()));
         }
         if (failed) {
             query.exec("ROLLBACK");
@@ -981,7 +1042,8 @@ OpenResult OpenSql(const ArchiveLocation& where, ArchiveActor actor, OpenPurpose
     }
     query.finish();
     auto archive =
-        std::make_unique<SqlArchive>(pending.Release(), dialect, std::move(actor), name, readOnly);
+        std::make_unique<SqlArchive>(pending.Release(), dialect, std::move(actor), name, readOnly,
+                                                std::move(watch));
     archive->SetMade(made);
     archive->SetStaleViewWarning(std::move(staleView));
     if (*version < kArchiveSchemaVersion && !migrateHere) {

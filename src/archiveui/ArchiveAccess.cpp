@@ -5,19 +5,7 @@
 #include <cstdlib>
 
 std::string WithoutPassword(const std::string& text) {
-    const std::size_t scheme = text.find("://");
-    if (scheme == std::string::npos)
-        return text;
-    const std::size_t userStart = scheme + 3;
-    // The last '@' before the path ends the user's part, even after a stray '@' in it.
-    const std::size_t path = text.find('/', userStart);
-    const std::size_t at = text.rfind('@', path == std::string::npos ? std::string::npos : path);
-    if (at == std::string::npos || at < userStart)
-        return text;
-    const std::size_t colon = text.find(':', userStart);
-    if (colon == std::string::npos || colon > at)
-        return text;
-    return text.substr(0, colon + 1) + "***" + text.substr(at);
+    return LocationWithoutPassword(text);
 }
 
 ArchiveSettings ArchiveAccess::ReadSettings() const {
@@ -28,7 +16,7 @@ ArchiveSettings ArchiveAccess::ReadSettings() const {
 void ArchiveAccess::WriteSettings(const ArchiveSettings& archive) const {
     const std::unique_ptr<QSettings> file = settings();
     WriteArchiveSettings(*file, archive);
-    file->sync();
+    KeepSettingsPrivate(*file);
 }
 
 std::optional<std::string> ArchiveAccess::Override() const {
@@ -52,13 +40,19 @@ ArchiveResult<ArchiveLocation> ArchiveAccess::Location() const {
         ChooseArchiveSetting(std::nullopt, fromEnvironment,
                              stored.empty() ? std::nullopt : std::optional<std::string>(stored));
     ArchiveResult<ArchiveLocation> result;
-    if (std::optional<ArchiveLocation> location = ParseArchiveLocation(text))
+    if (std::optional<ArchiveLocation> location = ParseArchiveLocation(text)) {
         result.value = std::move(*location);
-    else
-        result.error = ArchiveError{ArchiveErrorKind::CannotOpen,
-                                    QString::fromUtf8(kArchiveBadLocationText)
-                                        .arg(QString::fromStdString(WithoutPassword(text)))
-                                        .toStdString()};
+        if (limits)
+            result.value->limits = *limits;
+    } else {
+        const std::string fault = ArchiveLocationFault(text);
+        const QString shown = QString::fromStdString(WithoutPassword(text));
+        const QString message = fault.empty()
+                                    ? QString::fromUtf8(kArchiveBadLocationText).arg(shown)
+                                    : QString::fromUtf8(kArchiveBadParameterText)
+                                          .arg(shown, QString::fromStdString(fault));
+        result.error = ArchiveError{ArchiveErrorKind::CannotOpen, message.toStdString()};
+    }
     return result;
 }
 

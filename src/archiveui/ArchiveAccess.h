@@ -19,6 +19,8 @@ struct ArchiveAccess {
     std::string defaultPath; // empty: DefaultArchivePath()
     // Who adds and notes; empty: this process's user and host, and the system clock.
     std::function<ArchiveActor()> actor;
+    // In place of the waits the location gives; tests make them short.
+    std::optional<ServerLimits> limits = std::nullopt;
 
     ArchiveSettings ReadSettings() const;
     void WriteSettings(const ArchiveSettings& archive) const;
@@ -39,6 +41,8 @@ OpenArchiveAt(const ArchiveResult<ArchiveLocation>& where, ArchiveActor actor,
 inline constexpr const char* kArchiveBadLocationText =
     "Адрес архива «%1» не понят: нужен путь к файлу или адрес "
     "postgresql://пользователь@сервер:порт/база.";
+// The same, when the URI's parameters are at fault. %1: the text, %2: what is wrong.
+inline constexpr const char* kArchiveBadParameterText = "Адрес архива «%1» не понят: %2.";
 
 // What the window says when $TERMIX_ARCHIVE is in force. %1: the archive.
 inline constexpr const char* kArchiveOverrideText =

@@ -162,8 +162,19 @@ QWidget* ArchiveWindow::BuildSettings() {
     m_addDownloads->setAccessibleName(QStringLiteral("Добавлять загруженные записи"));
     m_addDownloads->setChecked(stored.addDownloads);
     connect(m_location, &QLineEdit::editingFinished, this, [this] {
-        if (m_location->text().trimmed().toStdString() != m_access.ReadSettings().location)
+        const std::string typed = m_location->text().trimmed().toStdString();
+        // A password typed here is neither kept nor left on the screen.
+        const std::string kept = LocationToKeep(typed);
+        if (kept != typed) {
+            m_location->setText(Q(kept));
+            m_passwordDropped = true;
+        }
+        if (kept != m_access.ReadSettings().location) {
             ChangeLocation();
+        } else if (m_passwordDropped) {
+            ShowStatus(QString::fromUtf8(kArchivePasswordNotKeptText));
+            m_passwordDropped = false;
+        }
     });
     connect(m_addDownloads, &QCheckBox::toggled, this, &ArchiveWindow::StoreSettings);
 
@@ -347,15 +358,19 @@ void ArchiveWindow::Reload() {
             if (generation != m_generation)
                 return;
             m_loading = false;
+            const QString note = m_passwordDropped
+                                     ? QString::fromUtf8(kArchivePasswordNotKeptText) + ' '
+                                     : QString();
+            m_passwordDropped = false;
             if (listing.error) {
                 // What cannot be read now is not shown as if it were there.
                 m_model->SetRuns({});
-                ShowStatus(Q(*listing.error));
+                ShowStatus(note + Q(*listing.error));
             } else {
                 const int count = static_cast<int>(listing.runs.size());
                 m_model->SetRuns(std::move(listing.runs));
-                QString status =
-                    QStringLiteral("Архив %1. Записей: %2.").arg(Q(listing.archiveName)).arg(count);
+                QString status = note + QStringLiteral("Архив %1. Записей: %2.")
+                                            .arg(Q(listing.archiveName), QString::number(count));
                 if (listing.staleView)
                     status += QStringLiteral(" ") + Q(*listing.staleView);
                 ShowStatus(status);

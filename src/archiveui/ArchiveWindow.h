@@ -37,6 +37,11 @@ struct ArchiveWindowServices {
 // "Открыть" and "Сохранить как файл" for the current run, and the archive's settings. The
 // list is read off the GUI thread, so a server that does not answer holds up nothing; what
 // went wrong is said in the window's status line.
+// What the window says when it drops a password typed into the archive's field.
+inline constexpr const char* kArchivePasswordNotKeptText =
+    "Пароль в адресе архива не сохраняется: укажите его в ~/.pgpass (или PGPASSFILE, файле "
+    "служб, PGPASSWORD).";
+
 class ArchiveWindow final : public QDialog {
     Q_OBJECT
 public:
@@ -107,6 +112,7 @@ private:
     QLabel* m_status = nullptr;
     bool m_loading = false;
     bool m_comparing = false;
+    bool m_passwordDropped = false; // said once, with the next status
     int m_generation = 0;
     // Last: destroyed first, so no reading outlives what it reports to.
     std::unique_ptr<BackgroundWork> m_work;

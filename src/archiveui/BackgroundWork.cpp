@@ -1,11 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "archiveui/BackgroundWork.h"
 
+#include "archive/ServerLimits.h"
+
 BackgroundWork::BackgroundWork(QObject* parent) : QObject(parent) {}
 
 BackgroundWork::~BackgroundWork() {
+    // A job waiting for a server that says nothing would hold up quitting until its time-out:
+    // its waits end now, and whatever it still asks of a server fails at once.
     for (auto& [id, thread] : m_threads)
+        InterruptArchiveWaits(thread.get_id());
+    for (auto& [id, thread] : m_threads) {
+        const std::thread::id threadId = thread.get_id();
         thread.join();
+        ForgetArchiveInterrupt(threadId);
+    }
     // Results that are ready die here undelivered, and so does the event that calls for them.
 }
 

@@ -10,8 +10,8 @@
 
 // Work that must not hold up the windows (an archive on a slow or absent server): each job
 // runs on a thread of its own and hands its result back on the thread that owns this object,
-// through its event loop. Whoever owns this owns the threads: its destruction waits for the
-// jobs still running and drops their results.
+// through its event loop. Whoever owns this owns the threads: its destruction ends the waits of
+// the jobs still running on archive servers, waits for the jobs and drops their results.
 class BackgroundWork final : public QObject {
     Q_OBJECT
 public:

@@ -67,9 +67,12 @@ public:
                     return m_parser.m_error;
                 }
                 if (v->empty() || !ParseArchiveLocation(*v)) {
-                    return "неверное место архива " + Quoted(*v) +
-                           " для --archive (путь к файлу или postgresql://ПОЛЬЗОВАТЕЛЬ@ХОСТ:ПОРТ/"
-                           "БАЗА)";
+                    const std::string fault = ArchiveLocationFault(*v);
+                    return "неверное место архива " + Quoted(LocationWithoutPassword(*v)) +
+                           " для --archive" +
+                           (fault.empty() ? " (путь к файлу или postgresql://ПОЛЬЗОВАТЕЛЬ@ХОСТ:"
+                                            "ПОРТ/БАЗА)"
+                                          : ": " + fault);
                 }
                 m_location = *v;
                 continue;

@@ -52,12 +52,24 @@ std::optional<ArchiveLocation> ChosenLocation(const std::optional<std::string>& 
                                               const ArchiveSources& sources, std::string& text) {
     text =
         ChooseArchiveSetting(commandLine, sources.environment, Present(sources.settings.location));
-    return ParseArchiveLocation(text);
+    std::optional<ArchiveLocation> where = ParseArchiveLocation(text);
+    if (where && sources.limits) {
+        where->limits = *sources.limits;
+    }
+    return where;
+}
+
+// Names the location without its password, which would otherwise reach the terminal and logs.
+std::string BadLocationDetail(const std::string& text) {
+    const std::string fault = ArchiveLocationFault(text);
+    return "неверное место архива " + TerminalText("«" + LocationWithoutPassword(text) + "»") +
+           ": " +
+           (fault.empty() ? "нужен путь к файлу или postgresql://ПОЛЬЗОВАТЕЛЬ@ХОСТ:ПОРТ/БАЗА"
+                          : TerminalText(fault));
 }
 
 std::string BadLocation(const std::string& text) {
-    return "termix-cli: неверное место архива " + TerminalText("«" + text + "»") +
-           ": нужен путь к файлу или postgresql://ПОЛЬЗОВАТЕЛЬ@ХОСТ:ПОРТ/БАЗА";
+    return "termix-cli: " + BadLocationDetail(text);
 }
 
 std::unique_ptr<Archive> OpenArchive(const ArchiveCommand& cmd, const ArchiveSources& sources,
@@ -154,7 +166,8 @@ std::string AbsolutePath(const std::string& path) {
 
 int Add(const ArchiveAddCommand& cmd, Archive& archive, CliStreams& io) {
     bool all = true;
-    for (const std::string& path : cmd.files) {
+    for (std::size_t index = 0; index < cmd.files.size(); ++index) {
+        const std::string& path = cmd.files[index];
         const std::string shown = TerminalText(path);
         const FileBytes file = ReadRecordingBytes(path);
         if (!file.refusal.empty()) {
@@ -167,6 +180,15 @@ int Add(const ArchiveAddCommand& cmd, Archive& archive, CliStreams& io) {
             io.err << "Не добавлен в архив: " << shown << ": "
                    << ArchiveMessage(added.error->message, archive) << '\n';
             all = false;
+            if (added.error->connectionLost) {
+                // Every file after this one would fail the same way, each with its own line.
+                if (const std::size_t left = cmd.files.size() - index - 1; left > 0) {
+                    io.err << "Добавление остановлено: связь с архивом потеряна. Не добавлено "
+                              "файлов: "
+                           << left << ".\n";
+                }
+                break;
+            }
             continue;
         }
         io.out << (added.value->alreadyThere ? "Уже в архиве, запись " : "Добавлен, запись ")
@@ -381,8 +403,7 @@ std::optional<std::string> ArchiveSavedDownload(const ArchiveSources& sources,
     std::string text;
     const auto where = ChosenLocation(std::nullopt, sources, text);
     if (!where) {
-        return "Внимание: запись не добавлена в архив: неверное место архива " +
-               TerminalText("«" + text + "»");
+        return "Внимание: запись не добавлена в архив: " + BadLocationDetail(text);
     }
     SqlApplication app;
     const auto failed =
@@ -409,7 +430,7 @@ std::vector<RunLoad> LoadArchiveRuns(const std::vector<std::int64_t>& runIds,
     std::string text;
     const auto where = ChosenLocation(location, sources, text);
     if (!where) {
-        return failAll(BadLocation(text).substr(std::string("termix-cli: ").size()));
+        return failAll(BadLocationDetail(text));
     }
     SqlApplication app;
     auto opened = Archive::Open(*where, sources.actor);

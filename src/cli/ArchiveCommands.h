@@ -19,6 +19,8 @@ struct ArchiveSources {
     std::optional<std::string> environment; // $TERMIX_ARCHIVE
     ArchiveSettings settings;               // the program's own settings file
     ArchiveActor actor;
+    // In place of the waits the location gives; tests make them short.
+    std::optional<ServerLimits> limits = std::nullopt;
 };
 
 // $TERMIX_ARCHIVE, the "Archive" group of QSettings("company", kAppTitle), this user and host.

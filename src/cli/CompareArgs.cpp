@@ -168,8 +168,12 @@ std::variant<CompareCommand, std::string> ParseCompareArgs(const std::vector<std
             (a.name == "--low" ? cmd.options.lowLimit : cmd.options.highLimit) = *degrees;
         } else {
             if (v->empty() || !ParseArchiveLocation(*v)) {
-                return "неверное место архива " + Quoted(*v) +
-                       " для --archive (путь к файлу или postgresql://ПОЛЬЗОВАТЕЛЬ@ХОСТ:ПОРТ/БАЗА)";
+                const std::string fault = ArchiveLocationFault(*v);
+                return "неверное место архива " + Quoted(LocationWithoutPassword(*v)) +
+                       " для --archive" +
+                       (fault.empty() ? " (путь к файлу или postgresql://ПОЛЬЗОВАТЕЛЬ@ХОСТ:ПОРТ/"
+                                        "БАЗА)"
+                                      : ": " + fault);
             }
             cmd.location = *v;
         }

@@ -78,6 +78,17 @@ TEST_F(ArchiveCommandTest, AddToAPlaceWithNoArchiveMakesNothingUnlessTheUserAgre
     EXPECT_FALSE(std::filesystem::exists(dir / "typo"));
 }
 
+TEST_F(ArchiveCommandTest, TheArchivesNameKeepsItsPercentSigns) {
+    // As a socket folder's "%2F" in a PostgreSQL URI: the run's number must not land in it.
+    const std::string archive = (dir / "a%2Fb" / "archive.sqlite").string();
+    StoreArchiveSettings({archive, true});
+    const std::string path = WriteRecording(dir / "run.rec0", 40);
+    ASSERT_TRUE(Start({QStringLiteral("termix"), QString::fromStdString(path)}));
+    ASSERT_TRUE(app->MainFrame()->RunCommand(ID_ARCHIVE_ADD));
+    ASSERT_TRUE(WaitUntil([&] { return boxes.shown.size() == 1; }));
+    EXPECT_EQ(boxes.shown[0].text, "Запись добавлена в архив " + archive + " под номером 1.");
+}
+
 // The file changed after it was opened: what the chart shows is what is kept.
 TEST_F(ArchiveCommandTest, AddKeepsTheShownRecordingWhenItsFileHasChanged) {
     const std::string path = WriteRecording(dir / "run.rec0", 40);

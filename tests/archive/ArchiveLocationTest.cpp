@@ -3,6 +3,7 @@
 #include "archive/ArchiveSettings.h"
 #include "support/TempDir.h"
 
+#include <QFile>
 #include <QSettings>
 #include <cstdlib>
 #include <filesystem>
@@ -46,9 +47,75 @@ TEST(ArchiveLocation, ParsesPostgresUris) {
 
 TEST(ArchiveLocation, RefusesMalformedUrisAndEmptyText) {
     for (const char* text : {"", "postgresql://host", "postgresql://host/", "postgresql://h:0/d",
-                             "postgresql://h:99999/d", "postgresql://h:5x/d",
-                             "postgresql://h/d?sslmode=require", "postgresql://h/%zz"}) {
+                             "postgresql://h:99999/d", "postgresql://h:5x/d", "postgresql://h/d#x",
+                             "postgresql://h/%zz", "postgresql://h/d?x"}) {
         EXPECT_FALSE(ParseArchiveLocation(text)) << text;
+    }
+}
+
+TEST(ArchiveLocation, CarriesLibpqsParametersAndRefusesOthersByName) {
+    const auto where = ParseArchiveLocation(
+        "postgresql://ann@db/runs?sslmode=require&sslrootcert=%2Fetc%2Fca%20root.crt"
+        "&connect_timeout=7&tcp_user_timeout=1500");
+    ASSERT_TRUE(where);
+    EXPECT_EQ(where->database, "runs");
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"sslmode", "require"},
+        {"sslrootcert", "/etc/ca root.crt"},
+        {"connect_timeout", "7"},
+        {"tcp_user_timeout", "1500"}};
+    EXPECT_EQ(where->parameters, expected);
+    EXPECT_EQ(where->limits.connect, std::chrono::seconds(7));
+    EXPECT_EQ(where->limits.tcpUserTimeout, std::chrono::milliseconds(1500));
+    EXPECT_EQ(where->DisplayName(), "postgresql://ann@db:5432/runs");
+
+    struct Refused {
+        const char* text;
+        const char* fault; // a part of what the message says
+    };
+    const Refused refused[] = {
+        {"postgresql://ann:pw1@db/runs?sslmod=require", "«sslmod»"},
+        {"postgresql://ann:pw1@db/runs?client_encoding=LATIN1", "«client_encoding»"},
+        {"postgresql://ann@db/runs?password=pw1", "~/.pgpass"},
+        {"postgresql://ann@db/runs?connect_timeout=soon", "целое число"},
+        {"postgresql://ann@db/runs?options=a;b", "«;»"},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.text);
+        EXPECT_FALSE(ParseArchiveLocation(r.text));
+        const std::string fault = ArchiveLocationFault(r.text);
+        EXPECT_NE(fault.find(r.fault), std::string::npos) << fault;
+        EXPECT_EQ(fault.find("pw1"), std::string::npos);
+    }
+}
+
+TEST(ArchiveLocation, APasswordIsMaskedForMessagesAndDroppedForKeeping) {
+    struct Case {
+        const char* typed;
+        const char* shown;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"postgresql://clerk:pw1@db/runs", "postgresql://clerk:***@db/runs",
+         "postgresql://clerk@db/runs"},
+        {"postgresql://clerk:p@w1@%2Frun%2Fpg/runs?sslmode=require",
+         "postgresql://clerk:***@%2Frun%2Fpg/runs?sslmode=require",
+         "postgresql://clerk@%2Frun%2Fpg/runs?sslmode=require"},
+        {"postgresql://clerk@db/runs?password=pw1", "postgresql://clerk@db/runs?password=***",
+         "postgresql://clerk@db/runs"},
+        {"postgresql://clerk@db/runs?sslmode=require&PassWord=pw1&application_name=x",
+         "postgresql://clerk@db/runs?sslmode=require&PassWord=***&application_name=x",
+         "postgresql://clerk@db/runs?sslmode=require&application_name=x"},
+        {"postgresql://clerk@db/runs?sslpassword=pw1&sslmode=require",
+         "postgresql://clerk@db/runs?sslpassword=***&sslmode=require",
+         "postgresql://clerk@db/runs?sslmode=require"},
+        {"/home/ann/archive:pw1@x.sqlite", "/home/ann/archive:pw1@x.sqlite",
+         "/home/ann/archive:pw1@x.sqlite"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(LocationWithoutPassword(c.typed), c.shown);
+        EXPECT_EQ(LocationToKeep(c.typed), c.kept);
     }
 }
 
@@ -76,6 +143,30 @@ TEST(ArchiveLocation, TheStrongestNonEmptySettingWins) {
     // The test environment's private data folder, for the tests after this one.
     ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
     ::setenv("HOME", homeBefore.c_str(), 1);
+}
+
+TEST(ArchiveSettingsFile, NeverHoldsAPasswordAndOnlyItsOwnerReadsIt) {
+    TempDir dir;
+    const QString path = QString::fromStdString((dir / "termix.conf").string());
+    {
+        // As an older version left it.
+        QSettings older(path, QSettings::IniFormat);
+        older.setValue("Archive/Location", "postgresql://clerk:pw1@db/runs");
+        older.sync();
+    }
+    QSettings settings(path, QSettings::IniFormat);
+    EXPECT_EQ(ReadArchiveSettings(settings).location, "postgresql://clerk@db/runs");
+    WriteArchiveSettings(settings, {"postgresql://clerk:pw2@db/runs", true});
+    KeepSettingsPrivate(settings);
+    EXPECT_EQ(settings.value("Archive/Location").toString(), "postgresql://clerk@db/runs");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    EXPECT_FALSE(content.contains("pw1"));
+    EXPECT_FALSE(content.contains("pw2"));
+    EXPECT_EQ(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                    QFileDevice::WriteGroup | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
 }
 
 TEST(ArchiveSettingsFile, KeepsItsGroupAndDefaults) {

@@ -11,6 +11,7 @@
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -253,6 +254,26 @@ TEST_F(ArchiveWindowTest, TheEnvironmentsArchiveIsNamedWhenItOutranksTheField) {
     EXPECT_TRUE(notice.contains(QString::fromStdString(chosen))) << notice.toStdString();
     EXPECT_TRUE(notice.contains(U("TERMIX_ARCHIVE"))) << notice.toStdString();
     EXPECT_FALSE(Named<QLabel>("Действующий архив")->isHidden());
+}
+
+TEST_F(ArchiveWindowTest, APasswordTypedIntoTheFieldIsNeitherKeptNorShown) {
+    QLineEdit* field = Named<QLineEdit>("Расположение архива");
+    ASSERT_NE(field, nullptr);
+    const std::string typed = "postgresql://clerk:pw1@%2Fnowhere%2Fsock/runs";
+    field->setText(QString::fromStdString(typed));
+    QSignalSpy reloaded(&Window(), &ArchiveWindow::Reloaded);
+    emit field->editingFinished();
+    ASSERT_TRUE(reloaded.count() > 0 || reloaded.wait(20000));
+    EXPECT_EQ(field->text().toStdString(), "postgresql://clerk@%2Fnowhere%2Fsock/runs");
+    EXPECT_FALSE(Window().StatusText().contains("pw1"));
+    EXPECT_TRUE(Window().StatusText().contains(".pgpass")) << Window().StatusText().toStdString();
+    QFile settings(QString::fromStdString(SettingsPath()));
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    const QByteArray content = settings.readAll();
+    EXPECT_TRUE(content.contains("clerk@")) << content.toStdString();
+    EXPECT_FALSE(content.contains("pw1"));
+    EXPECT_EQ(settings.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              QFileDevice::Permissions());
 }
 
 TEST_F(ArchiveWindowTest, EveryControlHasANameAndTheKeyboardReachesIt) {

@@ -290,3 +290,92 @@ TEST_F(ArchiveCommands, OnlyAddingMakesAnArchiveEveryOtherCommandSaysItIsNotTher
     EXPECT_NE(m_err.str().find("был пуст"), std::string::npos) << m_err.str();
     EXPECT_EQ(Run({"archive", "verify", "--archive", Path("empty.sqlite")}), kExitOk);
 }
+
+TEST_F(ArchiveCommands, APasswordInTheLocationIsNeverShown) {
+    // A parameter libpq does not know makes every one of them refuse the location.
+    const std::string typed = "postgresql://clerk:pw1@db/runs?sslmod=require";
+    const std::string run = File("a.rec0", RunBytes("Камера 3", 1));
+    const auto block =
+        ConfigBuilder().Points(100).Count(2).Period(60).Stamp({2024, 1, 2, 3, 4, 5}).Name("Склад");
+    ASSERT_EQ(WriteLoggerImage(m_image, EncodeConfig(block), SampleBytes({25, 26})), "");
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        bool fromEnvironment;
+    };
+    const Case cases[] = {
+        {"--archive", {"archive", "list", "--archive", typed}, false},
+        {"TERMIX_ARCHIVE", {"archive", "add", run}, true},
+        {"compare --archive",
+         {"compare", "archive:1", "archive:2", "--json", "--archive", typed},
+         false},
+        {"compare, TERMIX_ARCHIVE", {"compare", "archive:1", "archive:2", "--json"}, true},
+        {"download", {"download", "-o", Path("run")}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_sources.environment =
+            c.fromEnvironment ? std::optional<std::string>(typed) : std::nullopt;
+        Run(c.args);
+        const std::string said = m_out.str() + m_err.str();
+        EXPECT_EQ(said.find("pw1"), std::string::npos) << said;
+        EXPECT_NE(said.find("«sslmod»"), std::string::npos) << said;
+    }
+}
+
+TEST_F(ArchiveCommands, AConnectionLostMidBatchStopsItWithOneMessageThatSaysWhy) {
+    PgTestDatabase db;
+    SKIP_WITHOUT_PG(db);
+    m_sources.environment = db.Uri();
+    const std::string first = File("a.rec0", RunBytes("Камера 3", 1));
+    ASSERT_EQ(Run({"archive", "add", first}), kExitOk) << m_err.str();
+    // The server drops the connection that brings this logger's run.
+    ASSERT_EQ(db.SqlInside("CREATE FUNCTION cut() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+                           " IF NEW.logger_name = 'Обрыв' THEN"
+                           " PERFORM pg_terminate_backend(pg_backend_pid()); END IF;"
+                           " RETURN NEW; END $$;"
+                           " CREATE TRIGGER cut BEFORE INSERT ON runs FOR EACH ROW"
+                           " EXECUTE FUNCTION cut()")
+                  .exitCode,
+              0);
+    const std::string second = File("b.rec0", RunBytes("Камера 4", 2));
+    const std::string cut = File("cut.rec0", RunBytes("Обрыв", 3));
+    const std::vector<std::string> after = {File("c.rec0", RunBytes("Камера 5", 4)),
+                                            File("d.rec0", RunBytes("Камера 6", 5))};
+    EXPECT_EQ(Run({"archive", "add", second, cut, after[0], after[1]}), kExitFailed);
+    EXPECT_EQ(m_out.str(), "Добавлен, запись 2: " + second + "\n");
+    const std::string err = m_err.str();
+    EXPECT_EQ(Lines(err), 2U) << err;
+    EXPECT_NE(err.find("Не добавлен в архив: " + cut + ": "), std::string::npos) << err;
+    EXPECT_NE(err.find("связь с сервером потеряна"), std::string::npos) << err;
+    EXPECT_EQ(err.find(": . "), std::string::npos) << err;
+    EXPECT_NE(err.find("Не добавлено файлов: 2."), std::string::npos) << err;
+}
+
+TEST_F(ArchiveCommands, AServerThatStopsAnsweringMidBatchEndsItWithinTheBound) {
+    PgTestDatabase db;
+    SKIP_WITHOUT_PG(db);
+    m_sources.environment = db.Uri();
+    ServerLimits limits;
+    limits.answer = std::chrono::milliseconds(300);
+    m_sources.limits = limits;
+    const std::string first = File("a.rec0", RunBytes("Камера 3", 1));
+    ASSERT_EQ(Run({"archive", "add", first}), kExitOk) << m_err.str();
+    // The server goes quiet inside the add of this logger's run, well past the bound.
+    ASSERT_EQ(db.SqlInside("CREATE FUNCTION quiet() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+                           " IF NEW.logger_name = 'Тишина' THEN PERFORM pg_sleep(20); END IF;"
+                           " RETURN NEW; END $$;"
+                           " CREATE TRIGGER quiet BEFORE INSERT ON runs FOR EACH ROW"
+                           " EXECUTE FUNCTION quiet()")
+                  .exitCode,
+              0);
+    const std::string quiet = File("quiet.rec0", RunBytes("Тишина", 2));
+    const std::string after = File("c.rec0", RunBytes("Камера 5", 3));
+    EXPECT_EQ(Run({"archive", "add", quiet, after}), kExitFailed);
+    EXPECT_EQ(m_out.str(), "");
+    const std::string err = m_err.str();
+    EXPECT_EQ(Lines(err), 2U) << err;
+    EXPECT_NE(err.find("Не добавлен в архив: " + quiet + ": "), std::string::npos) << err;
+    EXPECT_NE(err.find("сервер не ответил за 1 с"), std::string::npos) << err;
+    EXPECT_NE(err.find("Не добавлено файлов: 1."), std::string::npos) << err;
+}

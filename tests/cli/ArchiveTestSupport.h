@@ -66,6 +66,12 @@ public:
 
     const std::string& Uri() const { return m_uri; }
 
+    // Runs SQL in this database as the server's superuser, behind the archive's back.
+    Ran SqlInside(const std::string& sql) const {
+        return RunProgramWithin(60, "/usr/bin/psql",
+                                {"-X", "-q", "-v", "ON_ERROR_STOP=1", m_uri, "-c", sql});
+    }
+
 private:
     Ran Psql(const std::string& sql) const {
         return RunProgramWithin(60, "/usr/bin/psql", {"-X", "-q", m_server, "-c", sql});
