@@ -47,7 +47,8 @@ BENCHMARK(BM_CliSummaryProcess)
 void BM_SummaryPdfBytes(benchmark::State& state) {
     CDataLoggerDoc doc;
     doc.SetRecording(LargestRunConfig(), LargestRunSamples());
-    const SummarySource source{"largest.rec0", std::string(64, '0'), {2026, 12, 1, 9, 30, 15}};
+    const SummarySource source{
+        "largest.rec0", std::string(64, '0'), {2026, 12, 1, 9, 30, 15}, {}, std::nullopt};
     for (auto _ : state) {
         const std::string bytes = SummaryPdfBytes(doc, source);
         benchmark::DoNotOptimize(bytes.data());

@@ -46,6 +46,7 @@ QString ColumnsJson(const ArchivedRun& run) {
     columns["time_below_sec"] = static_cast<qint64>(run.timeBelowSec);
     columns["excursion_count"] = run.excursionCount;
     columns["first_alarm_time"] = Json(run.firstAlarmTime);
+    columns["stats_version"] = kStatsRulesVersion;
     return QString::fromUtf8(QJsonDocument(columns).toJson(QJsonDocument::Compact));
 }
 

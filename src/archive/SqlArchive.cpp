@@ -6,8 +6,8 @@
 #include "archive/EventChain.h"
 #include "archive/EventRows.h"
 #include "archive/RunColumns.h"
-#include "archive/ServerWrites.h"
 #include "archive/ServerWatch.h"
+#include "archive/ServerWrites.h"
 #include "platform/FileErrorText.h"
 #include "recording/RecordingFile.h"
 
@@ -1041,9 +1041,8 @@ OpenResult OpenSql(const ArchiveLocation& where, ArchiveActor actor, OpenPurpose
         }
     }
     query.finish();
-    auto archive =
-        std::make_unique<SqlArchive>(pending.Release(), dialect, std::move(actor), name, readOnly,
-                                                std::move(watch));
+    auto archive = std::make_unique<SqlArchive>(pending.Release(), dialect, std::move(actor), name,
+                                                readOnly, std::move(watch));
     archive->SetMade(made);
     archive->SetStaleViewWarning(std::move(staleView));
     if (*version < kArchiveSchemaVersion && !migrateHere) {

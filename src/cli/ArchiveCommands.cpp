@@ -300,7 +300,8 @@ int SetUp(const ArchiveCommand& cmd, ArchiveSetupKind kind, const ArchiveSources
         return kExitFailed;
     }
     const auto done = Archive::SetUp(*where, sources.actor, kind);
-    if (Failed(done, io)) {
+    if (!done.Ok()) {
+        io.err << MessageLine(done.error->message, {where->DisplayName()}) << '\n';
         return kExitFailed;
     }
     const ArchiveSetupReport& r = *done.value;
