@@ -84,9 +84,10 @@ TEST_F(ArchiveCommandTest, TheArchivesNameKeepsItsPercentSigns) {
     StoreArchiveSettings({archive, true});
     const std::string path = WriteRecording(dir / "run.rec0", 40);
     ASSERT_TRUE(Start({QStringLiteral("termix"), QString::fromStdString(path)}));
+    boxes.answers.push_back(MessageAnswer::Yes); // yes, make the archive there
     ASSERT_TRUE(app->MainFrame()->RunCommand(ID_ARCHIVE_ADD));
-    ASSERT_TRUE(WaitUntil([&] { return boxes.shown.size() == 1; }));
-    EXPECT_EQ(boxes.shown[0].text, "Запись добавлена в архив " + archive + " под номером 1.");
+    ASSERT_TRUE(WaitUntil([&] { return boxes.shown.size() == 2; }));
+    EXPECT_EQ(boxes.shown[1].text, "Запись добавлена в архив " + archive + " под номером 1.");
 }
 
 // The file changed after it was opened: what the chart shows is what is kept.

@@ -386,6 +386,9 @@ TEST_P(ArchiveChainTest, APlaceIsWhatItsLastPlaceEventSays) {
 // A workstation whose clock is behind the last event's never writes the log backwards, and a
 // run's row says the time its "added" event says.
 TEST_P(ArchiveChainTest, AClockBehindTheLogStampsNoEarlierTime) {
+    if (!IsSqlite()) {
+        GTEST_SKIP() << "a server stamps events with its own clock";
+    }
     std::vector<std::string> clock = {"2026-03-01T10:00:00Z", "2026-02-01T09:00:00Z"};
     ArchiveActor actor = TestActor();
     actor.nowUtc = [&clock] {
@@ -523,7 +526,20 @@ TEST_P(ArchiveChainTest, AVersionTwoArchiveMigratesAndVerifiesWhole) {
     ASSERT_EQ(backToTwo.size(), 3);
     backToTwo << "ALTER TABLE runs DROP COLUMN stats_version"
               << "UPDATE archive_meta SET value = '2' WHERE key = 'schema_version'";
+    if (!IsSqlite()) {
+        // Version 2 had no functions of its own on a server.
+        backToTwo << "DO $$ DECLARE f regprocedure; BEGIN FOR f IN SELECT oid::regprocedure"
+                     " FROM pg_proc WHERE proname LIKE 'termix\\_%' AND proname <>"
+                     " 'termix_archive_refuse' AND pronamespace = current_schema()::regnamespace"
+                     " LOOP EXECUTE 'DROP FUNCTION ' || f; END LOOP; END $$";
+    }
     ASSERT_TRUE(RunSql(m_backend->Location(), backToTwo));
+    if (!IsSqlite()) {
+        // A server's archive is migrated by its owner's word alone.
+        const auto upgraded =
+            Archive::SetUp(m_backend->Location(), TestActor(), ArchiveSetupKind::Upgrade);
+        ASSERT_TRUE(upgraded.Ok()) << upgraded.error->message;
+    }
 
     auto archive = OpenArchive();
     ASSERT_TRUE(archive);

@@ -181,9 +181,13 @@ TEST_F(ArchiveRolesTest, AClerksConnectionForgesNothing) {
     ASSERT_TRUE(RunSql(m_owner, {"SELECT 1 FROM archive_meta WHERE key = 'schema_version'"
                                  " AND value = '" +
                                  QString::number(kArchiveSchemaVersion) + "'"}));
+    // Figures the function cannot check against the bytes are verify's: the clerk's missing
+    // ones show there, and the chain stays whole.
     const auto report = owners->Verify();
     ASSERT_TRUE(report.Ok()) << report.error->message;
-    EXPECT_TRUE(report.value->Whole()) << report.value->detail;
+    EXPECT_EQ(report.value->firstBrokenRun, id + 1) << report.value->detail;
+    EXPECT_NE(report.value->detail.find("max_temp"), std::string::npos) << report.value->detail;
+    EXPECT_EQ(report.value->firstBrokenEvent, std::nullopt) << report.value->detail;
     EXPECT_EQ(report.value->eventsChecked, 2);
 }
 

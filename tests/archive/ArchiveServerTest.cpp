@@ -33,7 +33,8 @@ protected:
         if (!m_backend.Unavailable().empty()) {
             GTEST_SKIP() << m_backend.Unavailable();
         }
-        auto made = Archive::Open(m_backend.Location(), TestActor());
+        auto made =
+            Archive::Open(m_backend.Location(), TestActor(), ArchiveOpenMode::CreateIfMissing);
         ASSERT_TRUE(made.Ok()) << made.error->message;
     }
 

@@ -129,7 +129,7 @@ protected:
         m_where.database = "termix_wait_" + std::to_string(::getpid());
         ASSERT_TRUE(RunSql(m_server, {Q("CREATE DATABASE " + m_where.database)}));
         m_made = true;
-        auto opened = Archive::Open(m_where, Actor());
+        auto opened = Archive::Open(m_where, Actor(), ArchiveOpenMode::CreateIfMissing);
         ASSERT_TRUE(opened.Ok()) << opened.error->message;
         const auto added =
             (*opened.value)
