@@ -69,22 +69,29 @@ void PrintCommands::OnFilePrintPreview() {
     const PagePainter paint = [this](QPrinter& printer) {
         PrintChartPage(printer, m_doc, m_view.Settings());
     };
-    m_env.dialogs->ShowPreview(*m_printer, paint, &m_frame);
+    if (m_env.dialogs->ShowPreview(*m_printer, paint, &m_frame))
+        NotePrinted();
 }
 
 void PrintCommands::OnFilePrintSetup() {
     m_env.dialogs->AskPageSetup(*m_printer, &m_frame);
 }
 
+void PrintCommands::NotePrinted() {
+    if (!m_printed)
+        return;
+    const bool toFile = m_printer->outputFormat() == QPrinter::PdfFormat;
+    const QString target = toFile ? m_printer->outputFileName() : m_printer->printerName();
+    m_printed((toFile ? QStringLiteral("%1 (печать в файл PDF)") : QStringLiteral("принтер «%1»"))
+                  .arg(target)
+                  .toStdString());
+}
+
 void PrintCommands::PrintOnKeptPrinter() {
     const bool toFile = m_printer->outputFormat() == QPrinter::PdfFormat;
     const QString target = toFile ? m_printer->outputFileName() : m_printer->printerName();
     if (PrintChartPage(*m_printer, m_doc, m_view.Settings())) {
-        if (m_printed)
-            m_printed(
-                (toFile ? QStringLiteral("%1 (печать в файл PDF)") : QStringLiteral("принтер «%1»"))
-                    .arg(target)
-                    .toStdString());
+        NotePrinted();
         return;
     }
     m_messageBoxes.Show(QStringLiteral("Не удалось напечатать на «%1».").arg(target).toStdString(),

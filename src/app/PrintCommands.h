@@ -76,6 +76,8 @@ public:
 private:
     // Prints on the kept printer; a failure is reported in a message box.
     void PrintOnKeptPrinter();
+    // A page that went to paper or a PDF file, told to whoever logs it.
+    void NotePrinted();
 
     PrintEnvironment m_env;
     std::function<void(const std::string& where)> m_printed;

@@ -55,8 +55,11 @@ bool QtPrintDialogs::AskPrint(QPrinter& printer, QWidget* parent) {
     return MakePrintDialog(printer, parent)->exec() == QDialog::Accepted;
 }
 
-void QtPrintDialogs::ShowPreview(QPrinter& printer, const PagePainter& paint, QWidget* parent) {
-    MakePreviewDialog(printer, paint, parent)->exec();
+bool QtPrintDialogs::ShowPreview(QPrinter& printer, const PagePainter& paint, QWidget* parent) {
+    // The preview is accepted exactly when its print button printed (or chose a PDF file).
+    const bool accepted = MakePreviewDialog(printer, paint, parent)->exec() == QDialog::Accepted;
+    return accepted && (printer.outputFormat() == QPrinter::NativeFormat ||
+                        !printer.outputFileName().isEmpty());
 }
 
 bool QtPrintDialogs::AskPageSetup(QPrinter& printer, QWidget* parent) {

@@ -38,7 +38,8 @@ public:
     // True when the user chose to print (the printer then holds the choices).
     virtual bool AskPrint(QPrinter& printer, QWidget* parent) = 0;
     // Shows the printed page until the user closes the preview; printing from it runs paint.
-    virtual void ShowPreview(QPrinter& printer, const PagePainter& paint, QWidget* parent) = 0;
+    // True when the user printed from it.
+    virtual bool ShowPreview(QPrinter& printer, const PagePainter& paint, QWidget* parent) = 0;
     // True when the user accepted a new page setup.
     virtual bool AskPageSetup(QPrinter& printer, QWidget* parent) = 0;
 };
@@ -46,6 +47,6 @@ public:
 class QtPrintDialogs final : public PrintDialogs {
 public:
     bool AskPrint(QPrinter& printer, QWidget* parent) override;
-    void ShowPreview(QPrinter& printer, const PagePainter& paint, QWidget* parent) override;
+    bool ShowPreview(QPrinter& printer, const PagePainter& paint, QWidget* parent) override;
     bool AskPageSetup(QPrinter& printer, QWidget* parent) override;
 };

@@ -21,11 +21,12 @@ bool FakePrintDialogs::AskPrint(QPrinter& printer, QWidget*) {
     return printAnswer;
 }
 
-void FakePrintDialogs::ShowPreview(QPrinter& printer, const PagePainter& paint, QWidget*) {
+bool FakePrintDialogs::ShowPreview(QPrinter& printer, const PagePainter& paint, QWidget*) {
     ++previews;
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(previewFile);
     paint(printer);
+    return printFromPreview;
 }
 
 bool FakePrintDialogs::AskPageSetup(QPrinter& printer, QWidget*) {

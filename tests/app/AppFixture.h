@@ -32,7 +32,7 @@ public:
 class FakePrintDialogs final : public PrintDialogs {
 public:
     bool AskPrint(QPrinter& printer, QWidget*) override;
-    void ShowPreview(QPrinter& printer, const PagePainter& paint, QWidget*) override;
+    bool ShowPreview(QPrinter& printer, const PagePainter& paint, QWidget*) override;
     bool AskPageSetup(QPrinter& printer, QWidget*) override;
 
     bool printAnswer = true;
@@ -40,7 +40,8 @@ public:
     int printAsked = 0;
     int fromPage = 0, toPage = 0; // the printer's page range when the print dialog opened
     int previews = 0;
-    QString previewFile; // the preview's page is also printed here, as a PDF
+    QString previewFile;           // the preview's page is also printed here, as a PDF
+    bool printFromPreview = false; // whether the user pressed the preview's print button
     int setups = 0;
     QPageLayout::Orientation setupOrientation = QPageLayout::Landscape;
 };

@@ -69,6 +69,11 @@ TEST_F(ArchivedExportTest, TheSummaryNamesTheArchivedRunAndEveryExportAndPrintIs
     SaveAs(dir / "chart", SaveFileType::Png);
     printDialogs.printToFile = QString::fromStdString((dir / "printed.pdf").string());
     ASSERT_TRUE(app->MainFrame()->RunCommand(ID_FILE_PRINT));
+    // A preview only looked at is no print; printed from, it is.
+    printDialogs.previewFile = QString::fromStdString((dir / "preview.pdf").string());
+    ASSERT_TRUE(app->MainFrame()->RunCommand(ID_FILE_PRINT_PREVIEW));
+    printDialogs.printFromPreview = true;
+    ASSERT_TRUE(app->MainFrame()->RunCommand(ID_FILE_PRINT_PREVIEW));
     EXPECT_TRUE(boxes.shown.empty());
 
     const std::vector<ArchiveEvent> noted = NotedEvents();
@@ -77,6 +82,7 @@ TEST_F(ArchivedExportTest, TheSummaryNamesTheArchivedRunAndEveryExportAndPrintIs
         {ArchiveEventKind::Exported, (dir / "samples.csv").string() + " (значения, CSV)"},
         {ArchiveEventKind::Exported, (dir / "chart.png").string() + " (рисунок, PNG)"},
         {ArchiveEventKind::Printed, (dir / "printed.pdf").string() + " (печать в файл PDF)"},
+        {ArchiveEventKind::Printed, (dir / "preview.pdf").string() + " (печать в файл PDF)"},
     };
     ASSERT_EQ(noted.size(), std::size(expected));
     for (std::size_t i = 0; i < noted.size(); ++i) {
