@@ -66,13 +66,8 @@ public:
                 if (!v) {
                     return m_parser.m_error;
                 }
-                if (v->empty() || !ParseArchiveLocation(*v)) {
-                    const std::string fault = ArchiveLocationFault(*v);
-                    return "неверное место архива " + Quoted(LocationWithoutPassword(*v)) +
-                           " для --archive" +
-                           (fault.empty() ? " (путь к файлу или postgresql://ПОЛЬЗОВАТЕЛЬ@ХОСТ:"
-                                            "ПОРТ/БАЗА)"
-                                          : ": " + fault);
+                if (std::string refusal = ArchiveOptionRefusal(*v); !refusal.empty()) {
+                    return refusal;
                 }
                 m_location = *v;
                 continue;
@@ -297,6 +292,16 @@ Parsed ParseSetup(ActionParser& p, ArchiveSetupKind kind) {
 }
 
 } // namespace
+
+std::string ArchiveOptionRefusal(const std::string& value) {
+    if (!value.empty() && ParseArchiveLocation(value)) {
+        return std::string();
+    }
+    const std::string fault = ArchiveLocationFault(value);
+    return "неверное место архива " + Quoted(LocationWithoutPassword(value)) + " для --archive" +
+           (fault.empty() ? " (путь к файлу или postgresql://ПОЛЬЗОВАТЕЛЬ@ХОСТ:ПОРТ/БАЗА)"
+                          : ": " + fault);
+}
 
 std::variant<ArchiveCommand, std::string> ParseArchiveArgs(const std::vector<std::string>& args) {
     if (args.empty()) {

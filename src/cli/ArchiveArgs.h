@@ -53,3 +53,6 @@ std::variant<ArchiveCommand, std::string> ParseArchiveArgs(const std::vector<std
 
 // The archive's part of --help.
 std::string ArchiveUsageText();
+
+// Why a value of --archive names no archive, the password never shown; empty when it names one.
+std::string ArchiveOptionRefusal(const std::string& value);

@@ -2,6 +2,7 @@
 #include "cli/CompareArgs.h"
 
 #include "archive/Archive.h"
+#include "cli/ArchiveArgs.h"
 #include "cli/ArgParser.h"
 
 #include <charconv>
@@ -167,13 +168,8 @@ std::variant<CompareCommand, std::string> ParseCompareArgs(const std::vector<std
             }
             (a.name == "--low" ? cmd.options.lowLimit : cmd.options.highLimit) = *degrees;
         } else {
-            if (v->empty() || !ParseArchiveLocation(*v)) {
-                const std::string fault = ArchiveLocationFault(*v);
-                return "неверное место архива " + Quoted(LocationWithoutPassword(*v)) +
-                       " для --archive" +
-                       (fault.empty() ? " (путь к файлу или postgresql://ПОЛЬЗОВАТЕЛЬ@ХОСТ:ПОРТ/"
-                                        "БАЗА)"
-                                      : ": " + fault);
+            if (std::string refusal = ArchiveOptionRefusal(*v); !refusal.empty()) {
+                return refusal;
             }
             cmd.location = *v;
         }
