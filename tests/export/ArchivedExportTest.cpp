@@ -13,6 +13,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
+#include <algorithm>
 
 namespace {
 
@@ -76,24 +77,28 @@ TEST_F(ArchivedExportTest, TheSummaryNamesTheArchivedRunAndEveryExportAndPrintIs
     ASSERT_TRUE(app->MainFrame()->RunCommand(ID_FILE_PRINT_PREVIEW));
     EXPECT_TRUE(boxes.shown.empty());
 
-    const std::vector<ArchiveEvent> noted = NotedEvents();
-    const std::pair<ArchiveEventKind, std::string> expected[] = {
+    // Each event is written by a job of its own, so the log's order is the order they finished.
+    using Noted = std::pair<ArchiveEventKind, std::string>;
+    std::vector<Noted> noted;
+    for (const ArchiveEvent& event : NotedEvents()) {
+        noted.emplace_back(event.kind, event.detail);
+        EXPECT_EQ(event.runId, std::optional<std::int64_t>(1));
+    }
+    std::vector<Noted> expected = {
         {ArchiveEventKind::Exported, (dir / "summary.pdf").string() + " (сводка, PDF)"},
         {ArchiveEventKind::Exported, (dir / "samples.csv").string() + " (значения, CSV)"},
         {ArchiveEventKind::Exported, (dir / "chart.png").string() + " (рисунок, PNG)"},
         {ArchiveEventKind::Printed, (dir / "printed.pdf").string() + " (печать в файл PDF)"},
         {ArchiveEventKind::Printed, (dir / "preview.pdf").string() + " (печать в файл PDF)"},
     };
-    ASSERT_EQ(noted.size(), std::size(expected));
-    for (std::size_t i = 0; i < noted.size(); ++i) {
-        EXPECT_EQ(std::make_pair(noted[i].kind, noted[i].detail), expected[i]);
-        EXPECT_EQ(noted[i].runId, std::optional<std::int64_t>(1));
-    }
+    std::ranges::sort(noted);
+    std::ranges::sort(expected);
+    EXPECT_EQ(noted, expected);
 
     // Another file in the window is no archived run: nothing more is logged.
     app->OpenDocumentFile(QString::fromStdString(WriteRecording(dir / "other.rec0", 30)));
     SaveAs(dir / "other", SaveFileType::Csv);
-    EXPECT_EQ(NotedEvents().size(), std::size(expected));
+    EXPECT_EQ(NotedEvents().size(), expected.size());
 
     if (PopplerTool("pdftotext").isEmpty())
         GTEST_SKIP() << "pdftotext (poppler-utils) not installed";
