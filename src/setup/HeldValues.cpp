@@ -1,18 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "setup/HeldValues.h"
 
+#include "platform/CountText.h"
+
 std::string ValuesText(std::uint32_t values) {
-    const std::uint32_t lastTwo = values % 100;
-    const std::uint32_t last = values % 10;
-    const char* word = "значений";
-    if (lastTwo < 11 || lastTwo > 14) {
-        if (last == 1) {
-            word = "значение";
-        } else if (last >= 2 && last <= 4) {
-            word = "значения";
-        }
-    }
-    return std::to_string(values) + " " + word;
+    return CountText(values, "значение", "значения", "значений");
 }
 
 std::string HeldValuesQuestion(std::uint32_t values) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "stats/StatsVerdict.h"
 
+#include "platform/CountText.h"
 #include "stats/StatsReport.h"
 
 namespace {
@@ -12,17 +13,7 @@ std::string Side(Excursion::Kind kind) {
 } // namespace
 
 std::string ExcursionCount(std::size_t n) {
-    const std::size_t lastTwo = n % 100;
-    const std::size_t last = n % 10;
-    const char* word = "выходов";
-    if (lastTwo < 11 || lastTwo > 14) {
-        if (last == 1) {
-            word = "выход";
-        } else if (last >= 2 && last <= 4) {
-            word = "выхода";
-        }
-    }
-    return std::to_string(n) + " " + word;
+    return CountText(n, "выход", "выхода", "выходов");
 }
 
 std::int64_t TotalExcursionSec(const RecordingStats& stats) {
